@@ -1,37 +1,324 @@
 #include "PlateEngine.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace corvane
 {
+
+namespace
+{
+constexpr float kLfoRatios[6] = { 1.0f, 1.173985f, 1.3782408f, 1.618034f, 0.72556263f, 0.85179967f };
+// Inverse ratios: frequency times depth is the same for all six LFOs.
+constexpr float kLfoDepthRatios[6] = { 1.0f, 0.85179967f, 0.72556263f, 0.618034f, 1.3782408f, 1.173985f };
+// Parameters whose engine values depend on the rates, in the order they are recomputed.
+constexpr int kRateDependentParams[] = { kModRate, kModDepth, kHighEqFreq, kHighEqGain,
+                                         kLowEqFreq, kLowEqGain, kPreDelay };
+// Hosts below or above these rates get the nearest one; keeps every coefficient finite.
+constexpr float kMinHostRate = 8000.0f;
+constexpr float kMaxHostRate = 768000.0f;
+} // namespace
 
 PlateEngine::PlateEngine()
 {
     fillParamTable (params);
+
+    // Final capacities straight away (2,883,584 floats); later clears never reallocate.
+    for (auto& line : preDelayLine)
+        line.setCapacity (65536);
+    for (auto& line : diffusionLines)
+        line.setCapacity (32768);
+    for (int k = 0; k < 32; ++k)
+    {
+        mainSegments[k].setCapacity (k < 16 ? 32768 : 65536);
+        entrySegments[k].setCapacity (16384);
+    }
+    dispersionState.allocate (kDispersionSections);
+    tank = TankState {};
+
+    hostRate = 48000.0f;
+    requestedRate = 48000;
+    internalRate = 24000.0f;
+    controlBlock = 32.0f;
+    noiseSeeds[0] = noiseSeeds[1] = 1235;
+    updateSmoothingCoefs();
+
+    // Build Chrome from the default settings, then put the "never set" markers back so the
+    // processor's first assignment of every parameter still counts as a change.
+    ParamSpec saved[kNumParams];
+    std::copy (params, params + kNumParams, saved);
+    for (auto& p : params)
+        p.value = p.defaultValue;
+    for (int i = 0; i < kNumParams; ++i)
+        if (i != kType)
+            updateParameter (i);
+    updateParameter (kType);
+    std::copy (saved, saved + kNumParams, params);
+}
+
+float PlateEngine::internalRateFor (const FrameProfile& frame, float hostRateHz)
+{
+    const int stages = hostRateHz > 50000.0f ? frame.conversionStagesHigh : frame.conversionStagesNormal;
+    return hostRateHz / (float) (1 << stages);
 }
 
 void PlateEngine::prepare (int hostRateHz)
 {
-    if ((float) hostRateHz == hostRate)
+    if (hostRateHz == requestedRate)
         return;
-    hostRate = (float) hostRateHz;
-    highRate = hostRateHz > 50000;
+    requestedRate = hostRateHz;
+    hostRate = std::clamp ((float) hostRateHz, kMinHostRate, kMaxHostRate);
+    highRate = hostRate > 50000.0f;
+
+    // A new rate re-initialises the running type: every rate-dependent coefficient (tone,
+    // dispersion, damping, smoothing) follows, so the same settings sound the same whatever
+    // rate ran before. This also silences the tank once.
+    if (current != nullptr)
+    {
+        const bool wasReady = ready;
+        initType (*current);
+        ready = wasReady;
+        return;
+    }
     clear();
+    updateSmoothingCoefs();
 }
 
-void PlateEngine::clear() {}
+void PlateEngine::clear()
+{
+    for (auto& line : mainSegments)
+        line.clear();
+    for (auto& line : entrySegments)
+        line.clear();
+    for (auto& line : diffusionLines)
+        line.clear();
+    for (auto& line : preDelayLine)
+        line.clear();
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        eqLowSection[ch].clear();
+        eqHighSection[ch].clear();
+        inputAllpassNumerator[ch].clear();
+        outputAllpassDenominator[ch].clear();
+        toneLow[ch].clear();
+        toneHigh[ch].clear();
+        widthLowpass[ch].clear();
+    }
+    for (auto& d : decimators)
+        d.clear();
+    for (auto& i : interpolators)
+        i.clear();
+    dispersionState.zero();
+
+    for (auto& b : tank.line)
+        std::fill (b.s, b.s + kMaxTankBlock, 0.0f);
+    for (int s = 0; s < kDiffusionStages; ++s)
+    {
+        std::fill (tank.chainL[s].s, tank.chainL[s].s + kMaxTankBlock, 0.0f);
+        std::fill (tank.chainR[s].s, tank.chainR[s].s + kMaxTankBlock, 0.0f);
+    }
+    for (auto& stage : tank.dampState)
+        std::fill (stage, stage + kMaxTankLines, 0.0f);
+
+    ioBufferL.zero();
+    ioBufferR.zero();
+    tankOutL.zero();
+    tankOutR.zero();
+    for (auto& w : work)
+        w.zero();
+
+    // No-ops after construction; kept so the capacities are stated in one place.
+    for (int k = 0; k < 32; ++k)
+    {
+        mainSegments[k].setCapacity (k < 16 ? 32000 : 64000);
+        entrySegments[k].setCapacity (16000);
+    }
+}
+
+void PlateEngine::updateSmoothingCoefs()
+{
+    hostSmoothingCoef = smoothingCoef (50.0f, hostRate);
+    blockSmoothingCoef = smoothingCoef (50.0f, internalRate / controlBlock);
+    widthCoef = 1.0f - std::exp (-4398.23f / hostRate);
+}
+
+void PlateEngine::initType (const PlateTypeDef& def)
+{
+    current = &def;
+    type = def.type;
+    clear();
+
+    internalRate = internalRateFor (def.frame, hostRate);
+    controlBlock = (float) def.frame.blockSamples;
+
+    wetScale = def.frame.wetScale;
+    inputAllpassFreqHz = def.frame.inputAllpassFreqHz;
+    const SplitAllpass split = designSplitAllpass (inputAllpassFreqHz, hostRate);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        setCoefficients (inputAllpassNumerator[ch], split.numerator);
+        setCoefficients (outputAllpassDenominator[ch], split.denominator);
+    }
+
+    const float k = 2.0f * internalRate / (6.2831853f * def.frame.dispersionFreqHz);
+    dispersionCoef = (1.0f - k) / (1.0f + k);
+    toneLowCoef = onePoleCoef (def.frame.toneLowCornerHz, internalRate);
+    toneHighCoef = onePoleCoef (def.frame.toneHighCornerHz, internalRate);
+
+    if (def.setConstants != nullptr)
+        def.setConstants (*this);
+    // Per type, because controlBlock differs between types.
+    updateSmoothingCoefs();
+
+    sizeFactor = 0.01f * plainValue (kSize);
+    decaySeconds = plainValue (kDecay);
+    if (def.sizeUpdate != nullptr)
+        def.sizeUpdate (*this);
+    for (int index : kRateDependentParams)
+        updateParameter (index);
+
+    // A fresh type plays its modulation depth at once rather than gliding in from zero.
+    for (int i = 0; i < 4; ++i)
+        tank.modDepthSmoothed[i] = lfoDepths[i];
+
+    ready = true;
+}
+
+float PlateEngine::plainValue (int index) const
+{
+    const ParamSpec& p = params[index];
+    float v = p.value;
+    if (! (v >= p.min)) // also catches NaN and the "never set" marker
+        v = p.min;
+    return v < p.max ? v : p.max;
+}
 
 void PlateEngine::updateParameter (int index)
 {
-    if (index == kType)
-        type = plateTypeFromPlain (params[kType].value);
+    if (index < 0 || index >= kNumParams)
+        return;
+    const float v = plainValue (index);
+
+    switch (index)
+    {
+        case kMix:
+        {
+            mixPercent = v;
+            const float x = v * 0.01f * 3.1415927f * 0.5f;
+            wetTarget = (float) std::sin ((double) x);
+            dryTarget = (float) std::cos ((double) x);
+            break;
+        }
+        case kPreDelay:
+            preDelayMs = v;
+            preDelaySamples = v * internalRate / 1000.0f + 2.0f;
+            break;
+
+        case kDecay:
+            decaySeconds = v;
+            if (current != nullptr && current->decayUpdate != nullptr)
+                current->decayUpdate (*this);
+            break;
+
+        case kSize:
+            sizeFactor = 0.01f * v;
+            if (current != nullptr && current->sizeUpdate != nullptr)
+                current->sizeUpdate (*this);
+            break;
+
+        case kWidth:
+        {
+            widthPercent = v;
+            widthFactor = v / 100.0f;
+            widthFactorClamped = std::min (widthFactor, 1.0f);
+            const float a = (0.5f * widthFactorClamped + 0.5f) * 3.1415927f / 2.0f;
+            const float b = (0.5f * widthFactor + 0.5f) * 3.1415927f / 2.0f;
+            widthDirectLow = std::sin (a);
+            widthCrossLow = std::cos (b);
+            widthDirectHigh = std::sin (a);
+            widthCrossHigh = std::cos (a);
+            break;
+        }
+        case kModRate:
+        {
+            modRateHz = v;
+            const float tickRateHz = internalRate * 0.03125f;
+            for (int k = 0; k < 6; ++k)
+                lfos[k].setFrequency (v * kLfoRatios[k], tickRateHz);
+            break;
+        }
+        case kModDepth:
+            modDepthFactor = 0.01f * v;
+            modDepthSamples = modDepthFactor * 128.0f * internalRate / hostRate;
+            for (int k = 0; k < 6; ++k)
+                lfoDepths[k] = modDepthSamples * kLfoDepthRatios[k];
+            modDepthPlusOne = modDepthSamples + 1.0f;
+            break;
+
+        case kLowEqFreq:
+            eqLowFreqHz = v;
+            updateLowShelf();
+            break;
+
+        case kLowEqGain:
+            eqLowGainLin = std::pow (10.0f, v / 20.0f);
+            updateLowShelf();
+            break;
+
+        case kHighEqFreq:
+            eqHighFreqHz = v;
+            updateHighShelf();
+            break;
+
+        case kHighEqGain:
+            eqHighGainLin = std::pow (10.0f, v / 20.0f);
+            updateHighShelf();
+            break;
+
+        case kType:
+        {
+            const int k = std::max ((int) std::floor (v) - 1, 0);
+            selectedType = k;
+            if (k != lastSelectedType)
+            {
+                lastSelectedType = k;
+                ready = false;
+            }
+            type = plateTypeFromPlain (v);
+            clear();
+            if (const PlateTypeDef* def = findPlateType (type))
+                initType (*def);
+            else
+                current = nullptr; // not built yet: blocks pass through while `ready` is clear
+            break;
+        }
+        default:
+            break;
+    }
 }
 
-void PlateEngine::process (const float* inL, const float* inR, float* outL, float* outR, int numSamples)
+void PlateEngine::updateLowShelf()
 {
-    for (int i = 0; i < numSamples; ++i)
-    {
-        outL[i] = inL[i];
-        outR[i] = inR[i];
-    }
+    const FirstOrderSection s = designShelf (eqLowFreqHz, eqLowGainLin, 1.0f, hostRate);
+    setCoefficients (eqLowSection[0], s);
+    setCoefficients (eqLowSection[1], s);
+}
+
+void PlateEngine::updateHighShelf()
+{
+    const FirstOrderSection s = designShelf (eqHighFreqHz, 1.0f, eqHighGainLin, hostRate);
+    setCoefficients (eqHighSection[0], s);
+    setCoefficients (eqHighSection[1], s);
+}
+
+void PlateEngine::setNormalised (int index, float normalised)
+{
+    if (index < 0 || index >= kNumParams)
+        return;
+    params[index].normalised = normalised;
+    params[index].updateFromNormalised (params[index].curve);
+    updateParameter (index);
 }
 
 float PlateEngine::toNormalised (int index, float plain) const

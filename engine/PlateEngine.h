@@ -1,16 +1,28 @@
 #pragma once
 
+#include "AlignedArray.h"
+#include "DelayLine.h"
+#include "Filters.h"
+#include "Halfband.h"
 #include "ParamSpec.h"
+#include "PlateProfile.h"
 #include "PlateType.h"
+#include "TankState.h"
+#include "WavetableLfo.h"
+
+#include <cstdint>
 
 namespace corvane
 {
 
 // The whole reverb: parameter table, derived values, memories and the plate kernels.
+// Everything is allocated by the constructor; nothing after that.
 class PlateEngine
 {
 public:
     PlateEngine();
+    PlateEngine (const PlateEngine&) = delete;
+    PlateEngine& operator= (const PlateEngine&) = delete;
 
     // Adopts a host rate; costs one comparison when the rate is unchanged.
     void prepare (int hostRateHz);
@@ -27,11 +39,89 @@ public:
     float toNormalised (int index, float plain) const;
     float defaultNormalisedValue (int index) const;
 
+    // Makes `def` the running type: clears, sets rates and constants, recomputes everything
+    // rate-dependent, then sets `ready`. Tests and benchmarks may pass a type of their own.
+    void initType (const PlateTypeDef& def);
+
+    // Sets a parameter through its normalised value, as the processor does.
+    void setNormalised (int index, float normalised);
+
+    // A parameter's plain value clamped to its range (NaN and the "never set" marker read as
+    // the minimum), so no update indexes a table or converts a float out of range.
+    float plainValue (int index) const;
+
+    // Internal rate of a type at a host rate.
+    static float internalRateFor (const FrameProfile& frame, float hostRateHz);
+
     ParamSpec params[kNumParams];
     int type = kChrome;
     bool ready = false;
     bool highRate = false;
     float hostRate = 48000.0f;
+
+    // ---- state below is read by the frame and the tanks, and by tests ----------------------
+    const PlateTypeDef* current = nullptr;
+    int requestedRate = 48000; // last rate passed to prepare, before clamping
+    int selectedType = -1;
+    int lastSelectedType = -1;
+    float internalRate = 24000.0f;
+    float controlBlock = 32.0f;
+
+    // Parameter-derived values
+    float mixPercent = 0.0f, wetTarget = 0.0f, dryTarget = 1.0f;
+    float preDelayMs = 0.0f, preDelaySamples = 2.0f;
+    float decaySeconds = 3.0f;
+    float sizeFactor = 1.0f;
+    float widthPercent = 100.0f, widthFactor = 1.0f, widthFactorClamped = 1.0f;
+    float widthDirectLow = 1.0f, widthCrossLow = 0.0f, widthDirectHigh = 1.0f, widthCrossHigh = 0.0f;
+    float modRateHz = 0.5f;
+    float modDepthFactor = 0.0f, modDepthSamples = 0.0f, modDepthPlusOne = 1.0f;
+    float lfoDepths[6] {};
+    float eqLowFreqHz = 700.0f, eqLowGainLin = 1.0f;
+    float eqHighFreqHz = 10000.0f, eqHighGainLin = 1.0f;
+
+    // Smoothing
+    float hostSmoothingCoef = 0.0f, blockSmoothingCoef = 0.0f, widthCoef = 0.0f;
+    float wetGain = 0.0f, dryGain = 1.0f;
+    bool gainsPrimed = false; // the first block starts the smoothed gains at their targets
+
+    // Frame profile values of the running type
+    float wetScale = 1.0f;
+    float inputAllpassFreqHz = 3183.0f;
+    float dispersionCoef = 0.0f;
+    float toneLowCoef = 0.0f, toneHighCoef = 0.0f;
+    float toneLowBelow = 1.0f, toneLowAbove = 1.0f, toneHighAbove = 1.0f;
+
+    // Frame state
+    WorkBuffer ioBufferL, ioBufferR;
+    int ioPosition = 0;
+    float denormalOffset[2] { 1.0e-15f, 1.0e-15f };
+    std::int32_t noiseSeeds[2] { 1235, 1235 };
+
+    // Blocks
+    FirstOrderSection inputAllpassNumerator[2], outputAllpassDenominator[2];
+    FirstOrderSection eqLowSection[2], eqHighSection[2];
+    Biquad resonanceSection[2];
+    HalfbandDecimator decimators[4];     // [stage * 2 + channel]; stage 0 is next to the tank
+    HalfbandInterpolator interpolators[4];
+    OnePoleLowpass toneLow[2], toneHigh[2], widthLowpass[2];
+    WavetableLfo lfos[6];
+    DelayLine preDelayLine[2];
+    DelayLine diffusionLines[20];
+    DelayLine mainSegments[32];
+    DelayLine entrySegments[32];
+    static constexpr int kDispersionSections = 8192;
+    AlignedArray<float> dispersionState; // one state per section; all share dispersionCoef
+
+    TankState tank;
+    WorkBuffer tankOutL, tankOutR;
+    WorkBuffer work[6];
+
+private:
+    void runFrameBlock (const PlateTypeDef& def, int stages);
+    void updateSmoothingCoefs();
+    void updateLowShelf();
+    void updateHighShelf();
 };
 
 } // namespace corvane

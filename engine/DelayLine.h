@@ -1,0 +1,49 @@
+#pragma once
+
+#include "AlignedArray.h"
+
+namespace corvane
+{
+
+// Power-of-two circular buffer whose write index moves downwards. Within a block sample i is
+// written at (writeIndex - i) & mask; reads are relative to writeIndex at the block start, and
+// the owner moves writeIndex down by the block length afterwards (advance).
+class DelayLine
+{
+public:
+    static constexpr int kTaps = 32;
+
+    DelayLine() { setCapacity (32768); }
+
+    // Rounds up to a power of two; allocates only when the capacity actually changes.
+    void setCapacity (int requestedLength);
+    // Zeroes memory and read state; keeps capacity and write index.
+    void clear();
+
+    // out[i] = gain * sample written `delaySamples` before block sample i.
+    void readBlock (float* out, int n, int delaySamples, float gain) const;
+    // Schroeder allpass using the line as its memory; the loop delay is delaySamples - n.
+    void allpassBlock (const float* in, float* out, int n, int delaySamples, float gain);
+    // Reads with a delay gliding linearly to `targetDelay` over the block, allpass interpolated.
+    void readModulatedBlock (float* out, int n, float targetDelay, float gain, float invN);
+
+    void writeBlock (const float* in, int n);
+    void advance (int n) { writeIndex = (writeIndex - n) & mask; }
+
+    int capacity() const { return capacity_; }
+    int writePosition() const { return writeIndex; }
+    float rampDelay() const { return rampDelay_[0]; }
+
+    // Allpass interpolation coefficient for a fraction of i/256, capped at 0.99.
+    static float allpassCoef (int i);
+
+private:
+    AlignedArray<float> buffer;
+    int writeIndex = 0;
+    int mask = 0;
+    int capacity_ = 0;
+    float tapState[kTaps] {};
+    float rampDelay_[kTaps];
+};
+
+} // namespace corvane

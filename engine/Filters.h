@@ -1,0 +1,109 @@
+#pragma once
+
+#include "AlignedArray.h"
+
+namespace corvane
+{
+
+// y += g (x - y), written as (1 - g) y + g x with g x formed for the whole block first.
+struct OnePoleLowpass
+{
+    float y = 0.0f;
+    WorkBuffer scratch;
+
+    void clear() { y = 0.0f; }
+
+    void run (const float* in, float* out, int n, float g)
+    {
+        for (int i = 0; i < n; ++i)
+            scratch[i] = g * in[i];
+        const float keep = 1.0f - g;
+        float state = y;
+        for (int i = 0; i < n; ++i)
+        {
+            state = keep * state + scratch[i];
+            out[i] = state;
+        }
+        y = state;
+    }
+};
+
+// First-order section in transposed form; a fresh one is the identity.
+struct FirstOrderSection
+{
+    float a1 = 0.0f, b0 = 1.0f, b1 = 0.0f;
+    float s = 0.0f;
+
+    void clear() { s = 0.0f; }
+
+    void run (const float* in, float* out, int n)
+    {
+        float state = s;
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = in[i];
+            const float y = b0 * x + state;
+            state = b1 * x - a1 * y;
+            out[i] = y;
+        }
+        s = state;
+    }
+};
+
+// Direct form II biquad.
+struct Biquad
+{
+    float a1 = 0.0f, a2 = 0.0f, b0 = 1.0f, b1 = 0.0f, b2 = 0.0f;
+    float w1 = 0.0f, w2 = 0.0f;
+
+    void clear() { w1 = w2 = 0.0f; }
+
+    void run (const float* in, float* out, int n)
+    {
+        float s1 = w1, s2 = w2;
+        for (int i = 0; i < n; ++i)
+        {
+            const float w = in[i] - a1 * s1 - a2 * s2;
+            out[i] = b0 * w + b1 * s1 + b2 * s2;
+            s2 = s1;
+            s1 = w;
+        }
+        w1 = s1;
+        w2 = s2;
+    }
+};
+
+// The split first-order allpass around the tank: numerator before, denominator after.
+struct SplitAllpass
+{
+    FirstOrderSection numerator;   // a x[n] + x[n-1]
+    FirstOrderSection denominator; // x[n] - a y[n-1]
+};
+
+SplitAllpass designSplitAllpass (float cornerHz, float rateHz);
+FirstOrderSection designShelf (float freqHz, float lowGainLin, float highGainLin, float rateHz);
+Biquad designPeaking (float freqHz, float q, float gainDb, float rateHz);
+
+// Copies coefficients only, so a running filter keeps its state.
+inline void setCoefficients (FirstOrderSection& dst, const FirstOrderSection& src)
+{
+    dst.a1 = src.a1;
+    dst.b0 = src.b0;
+    dst.b1 = src.b1;
+}
+
+inline void setCoefficients (Biquad& dst, const Biquad& src)
+{
+    dst.a1 = src.a1;
+    dst.a2 = src.a2;
+    dst.b0 = src.b0;
+    dst.b1 = src.b1;
+    dst.b2 = src.b2;
+}
+
+// One-pole coefficient for a time constant in milliseconds at a given rate.
+float smoothingCoef (float timeMs, float rateHz);
+// One-pole coefficient for a corner frequency at a given rate.
+float onePoleCoef (float cornerHz, float rateHz);
+
+} // namespace corvane

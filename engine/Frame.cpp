@@ -1,0 +1,226 @@
+// The block processing frame shared by every plate type: per host sample the dry/wet mix and
+// the exchange with the frame block; per frame block conversion to the internal rate,
+// pre-delay, the type's tank, dispersion, tone, conversion back and the host-rate output stages.
+
+#include "Dispersion.h"
+#include "PlateEngine.h"
+#include "Saturation.h"
+
+#include <algorithm>
+
+namespace corvane
+{
+
+namespace
+{
+void passThrough (const float* inL, const float* inR, float* outL, float* outR, int n)
+{
+    if (outL != inL)
+        std::copy (inL, inL + n, outL);
+    if (outR != inR)
+        std::copy (inR, inR + n, outR);
+}
+
+// Dry/wet mix of `n` host samples against the frame's wet block, collecting the input in its
+// place. Each sample is read before its output is written, so in-place calls are fine.
+void mixSettled (const float* inL, const float* inR, float* outL, float* outR, int n,
+                 float* ioL, float* ioR, float wet, float dry)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float xL = inL[i], xR = inR[i];
+        outL[i] = wet * ioL[i] + dry * xL;
+        outR[i] = wet * ioR[i] + dry * xR;
+        ioL[i] = xL;
+        ioR[i] = xR;
+    }
+}
+} // namespace
+
+void PlateEngine::process (const float* inL, const float* inR, float* outL, float* outR, int numSamples)
+{
+    if (numSamples < 1)
+        return;
+    if (! ready || current == nullptr)
+    {
+        passThrough (inL, inR, outL, outR, numSamples);
+        return;
+    }
+
+    const PlateTypeDef& def = *current;
+    const int stages = highRate ? def.frame.conversionStagesHigh : def.frame.conversionStagesNormal;
+    const int frameLength = def.frame.blockSamples << stages;
+
+    const float wetAim = wetScale * wetTarget;
+    const float dryAim = dryTarget;
+    const float c = hostSmoothingCoef;
+    if (! gainsPrimed)
+    {
+        wetGain = wetAim;
+        dryGain = dryAim;
+        gainsPrimed = true;
+    }
+
+    int k = 0;
+    while (k < numSamples)
+    {
+        const int chunk = std::min (numSamples - k, std::max (1, frameLength - ioPosition));
+        float* ioL = ioBufferL.data() + ioPosition;
+        float* ioR = ioBufferR.data() + ioPosition;
+
+        // Once both gains sit at the fixed point of their smoothing step they stay there, so
+        // the loop needs no recursion; the result is the same sample for sample.
+        const bool settled = wetGain + (wetAim - wetGain) * c == wetGain
+                             && dryGain + (dryAim - dryGain) * c == dryGain;
+        if (settled)
+        {
+            mixSettled (inL + k, inR + k, outL + k, outR + k, chunk, ioL, ioR, wetGain, dryGain);
+        }
+        else
+        {
+            float wet = wetGain, dry = dryGain;
+            for (int i = 0; i < chunk; ++i)
+            {
+                const float xL = inL[k + i], xR = inR[k + i];
+                wet += (wetAim - wet) * c;
+                dry += (dryAim - dry) * c;
+                outL[k + i] = wet * ioL[i] + dry * xL;
+                outR[k + i] = wet * ioR[i] + dry * xR;
+                ioL[i] = xL;
+                ioR[i] = xR;
+            }
+            wetGain = wet;
+            dryGain = dry;
+        }
+
+        k += chunk;
+        ioPosition += chunk;
+        if (ioPosition >= frameLength)
+        {
+            ioPosition = 0;
+            runFrameBlock (def, stages);
+        }
+    }
+}
+
+void PlateEngine::runFrameBlock (const PlateTypeDef& def, int stages)
+{
+    const int tankLength = def.frame.blockSamples;
+    const int hostLength = tankLength << stages;
+    float* a = work[0].data();
+    float* b = work[1].data();
+
+    // Input with the alternating offset that keeps the recursions out of subnormals.
+    const float dnL = denormalOffset[0], dnR = denormalOffset[1];
+    for (int i = 0; i < hostLength; ++i)
+    {
+        a[i] = ioBufferL[i] + dnL;
+        b[i] = ioBufferR[i] + dnR;
+    }
+    denormalOffset[0] = -dnL;
+    denormalOffset[1] = -dnR;
+
+    inputAllpassNumerator[0].run (a, a, hostLength);
+    inputAllpassNumerator[1].run (b, b, hostLength);
+
+    // Down to the internal rate; stage 0 is the one next to the tank.
+    int length = hostLength;
+    for (int s = stages - 1; s >= 0; --s)
+    {
+        length /= 2;
+        decimators[2 * s].run (a, a, length);
+        decimators[2 * s + 1].run (b, b, length);
+    }
+
+    if (def.frame.monoInput)
+        for (int i = 0; i < tankLength; ++i)
+            a[i] = b[i] = 0.5f * a[i] + 0.5f * b[i];
+
+    // Pre-delay: a delay of 0 would return the block just written.
+    float* tankInL = work[2].data();
+    float* tankInR = work[3].data();
+    const int maxDelay = preDelayLine[0].capacity() - tankLength;
+    const float delayF = preDelaySamples < (float) maxDelay ? preDelaySamples : (float) maxDelay;
+    const int delay = std::max ((int) delayF, 0);
+    preDelayLine[0].writeBlock (a, tankLength);
+    preDelayLine[1].writeBlock (b, tankLength);
+    preDelayLine[0].readBlock (tankInL, tankLength, delay, 1.0f);
+    preDelayLine[1].readBlock (tankInR, tankLength, delay, 1.0f);
+    preDelayLine[0].advance (tankLength);
+    preDelayLine[1].advance (tankLength);
+
+    if (def.tankStep != nullptr)
+    {
+        def.tankStep (*this, tankInL, tankInR, highRate);
+    }
+    else // no tank: the frame alone, as tests and benchmarks use it
+    {
+        std::copy (tankInL, tankInL + tankLength, tankOutL.data());
+        std::copy (tankInR, tankInR + tankLength, tankOutR.data());
+    }
+
+    float* l = tankOutL.data();
+    float* r = tankOutR.data();
+    runAllpassCascade (l, tankLength, dispersionState.data(), def.frame.dispersionSectionsLeft, dispersionCoef);
+    runAllpassCascade (r, tankLength, dispersionState.data() + 256, def.frame.dispersionSectionsRight, dispersionCoef);
+
+    // Output tone: a low shelf then a high shelf from two one-poles.
+    float* lp = work[4].data();
+    float* channels[2] = { l, r };
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        float* x = channels[ch];
+        toneLow[ch].run (x, lp, tankLength, toneLowCoef);
+        for (int i = 0; i < tankLength; ++i)
+            x[i] = (x[i] - lp[i]) * toneLowAbove + lp[i] * toneLowBelow;
+        toneHigh[ch].run (x, lp, tankLength, toneHighCoef);
+        for (int i = 0; i < tankLength; ++i)
+            x[i] = lp[i] + (x[i] - lp[i]) * toneHighAbove;
+    }
+
+    length = tankLength;
+    for (int s = 0; s < stages; ++s)
+    {
+        interpolators[2 * s].run (l, l, length);
+        interpolators[2 * s + 1].run (r, r, length);
+        length *= 2;
+    }
+
+    if (def.hostStages != nullptr)
+    {
+        def.hostStages (*this, l, r, hostLength, highRate);
+    }
+    else
+    {
+        softClip (l, l, hostLength);
+        softClip (r, r, hostLength);
+    }
+
+    outputAllpassDenominator[0].run (l, l, hostLength);
+    outputAllpassDenominator[1].run (r, r, hostLength);
+
+    // Width: a 700 Hz crossover, each band with its own direct and cross gains.
+    float* loL = work[4].data();
+    float* loR = work[5].data();
+    widthLowpass[0].run (l, loL, hostLength, widthCoef);
+    widthLowpass[1].run (r, loR, hostLength, widthCoef);
+    const float dLo = widthDirectLow, xLo = widthCrossLow, dHi = widthDirectHigh, xHi = widthCrossHigh;
+    float* outL = ioBufferL.data();
+    float* outR = ioBufferR.data();
+    for (int i = 0; i < hostLength; ++i)
+    {
+        const float hiL = l[i] - loL[i];
+        const float hiR = r[i] - loR[i];
+        outL[i] = dLo * loL[i] + xLo * loR[i] + dHi * hiL + xHi * hiR;
+        outR[i] = dLo * loR[i] + xLo * loL[i] + dHi * hiR + xHi * hiL;
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        float* x = ch == 0 ? outL : outR;
+        eqLowSection[ch].run (x, x, hostLength);
+        eqHighSection[ch].run (x, x, hostLength);
+    }
+}
+
+} // namespace corvane

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "AlignedArray.h"
+
+namespace corvane
+{
+
+// First-order allpass in the polyphase branches. `dn` is a tiny offset whose sign flips after
+// every block, which keeps the recursion out of subnormal numbers without flush-to-zero.
+struct AllpassSection
+{
+    float coef = 0.0f;
+    float w1 = 0.0f;
+    float dn = 1.0e-15f;
+};
+
+// Shared layout of the two polyphase IIR halfband resamplers: 4 sections per branch.
+struct HalfbandBase
+{
+    static constexpr int kStages = 4;
+    static constexpr int kOrder = 8;
+
+    AllpassSection sections[12]; // 0..5 branch A, 6..11 branch B; four of each used
+    float previous = 0.0f;
+    WorkBuffer scratchA, scratchB;
+
+    HalfbandBase();
+    void clear();
+
+protected:
+    // Runs one branch (four sections starting at `first`) over x in place; flips the offsets.
+    void runBranch (int first, float* x, int n);
+};
+
+struct HalfbandDecimator : HalfbandBase
+{
+    // in: 2n samples, out: n samples (n <= 64).
+    void run (const float* in, float* out, int n);
+};
+
+struct HalfbandInterpolator : HalfbandBase
+{
+    // in: n samples, out: 2n samples (n <= 64). in and out must not overlap.
+    void run (const float* in, float* out, int n);
+};
+
+} // namespace corvane

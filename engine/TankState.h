@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+
+namespace corvane
+{
+
+constexpr int kMaxTankLines = 32;
+constexpr int kMaxTankBlock = 64; // internal samples per block of the 64-sample types
+constexpr int kDiffusionStages = 10;
+
+struct alignas (16) TankBlock
+{
+    float s[kMaxTankBlock];
+};
+
+// Per-line values and block signals shared by the tank families; each family documents
+// which entries it uses. Lengths are in internal-rate samples.
+struct TankState
+{
+    // Signals
+    TankBlock line[kMaxTankLines];      // one block per line, the feedback state between blocks
+    TankBlock chainL[kDiffusionStages]; // diffusion stage outputs
+    TankBlock chainR[kDiffusionStages];
+    TankBlock earlyL, earlyR, outL, outR, scratch;
+    alignas (16) float dampState[3][kMaxTankLines];
+
+    // Lengths (size update)
+    float lineLength[kMaxTankLines];
+    int lineLengthInt[kMaxTankLines];
+    int entryLength[kMaxTankLines];
+    int mainLength[kMaxTankLines];
+    float mainLengthMod[kMaxTankLines];
+    float tapLength[kMaxTankLines];
+    int diffusionDelayL[kDiffusionStages];
+    int diffusionDelayR[kDiffusionStages];
+    float totalLength;
+
+    // Gains (decay update)
+    alignas (16) float lowDecayGain[kMaxTankLines];
+    alignas (16) float midDecayGain[kMaxTankLines];
+    alignas (16) float shelf1Ratio[kMaxTankLines];
+    alignas (16) float shelf2Ratio[kMaxTankLines];
+    float outputGain;
+
+    // Constants (type initialisation)
+    float mixScale;
+    float earlyTapGain;
+    float diffusionGain1; // stages 0..2
+    float diffusionGain2; // stages 3..9
+    float dampCornerHz[3];
+    float dampCoef[3];
+
+    // Modulation
+    float modDepthSmoothed[4]; // modDepthA..D
+    float modOffset[8];
+};
+
+} // namespace corvane

@@ -1,0 +1,26 @@
+#include "PlateRegistry.h"
+
+#include "PlateType.h"
+
+namespace corvane
+{
+
+namespace
+{
+const PlateTypeDef* const kBuilt[] = { nullptr };
+constexpr int kNumBuilt = 0;
+} // namespace
+
+int numBuiltPlateTypes() { return kNumBuilt; }
+
+const PlateTypeDef& builtPlateType (int i) { return *kBuilt[i]; }
+
+const PlateTypeDef* findPlateType (int type)
+{
+    for (int i = 0; i < kNumBuilt; ++i)
+        if (kBuilt[i]->type == type)
+            return kBuilt[i];
+    return nullptr;
+}
+
+} // namespace corvane
