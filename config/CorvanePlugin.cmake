@@ -1,0 +1,55 @@
+# The plug-in's identity and formats, handed to JUCE's plug-in clients.
+
+juce_set_vst2_sdk_path(${CMAKE_CURRENT_LIST_DIR}/vst2)
+
+set(CORVANE_LV2_URI "urn:orrery-audio:corvane")
+
+juce_add_plugin(Corvane
+    PRODUCT_NAME "Corvane"
+    COMPANY_NAME "Orrery Audio"
+    COMPANY_WEBSITE "https://orrery-audio.invalid"
+    VERSION 1.6.3
+    PLUGIN_MANUFACTURER_CODE Orry
+    PLUGIN_CODE Crvp
+    FORMATS VST VST3 LV2 Standalone
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    VST2_CATEGORY kPlugCategEffect
+    VST3_CATEGORIES Fx Reverb
+    LV2URI ${CORVANE_LV2_URI}
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+juce_generate_juce_header(Corvane)
+
+target_sources(Corvane PRIVATE
+    ${CMAKE_SOURCE_DIR}/plugin/Corvane.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/ParamText.cpp
+    ${CMAKE_SOURCE_DIR}/editor/CorvaneEditor.cpp)
+
+target_include_directories(Corvane PUBLIC
+    ${CMAKE_SOURCE_DIR}/plugin
+    ${CMAKE_SOURCE_DIR}/editor)
+
+target_compile_definitions(Corvane
+    PUBLIC
+        JucePlugin_PreferredChannelConfigurations={2,2},{1,2},{1,1}
+        JucePlugin_LV2URI="${CORVANE_LV2_URI}"
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_STRICT_REFCOUNTEDPOINTER=1)
+
+target_link_libraries(Corvane
+    PRIVATE
+        juce::juce_audio_utils
+    PUBLIC
+        corvane_engine
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)

@@ -1,0 +1,171 @@
+#include "Corvane.h"
+
+#include "CorvaneEditor.h"
+#include "ParamText.h"
+
+#include <cmath>
+
+using namespace corvane;
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+
+namespace
+{
+bool isValidIndex (int index) { return index >= 0 && index < kNumParams; }
+
+void copyThrough (const float* inL, const float* inR, float* outL, float* outR, int numSamples)
+{
+    // Sample by sample, left then right: with one output channel the right copy wins,
+    // as with in-place mono processing.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        outL[i] = inL[i];
+        outR[i] = inR[i];
+    }
+}
+} // namespace
+
+Corvane::Corvane()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    engine.prepare (48000);
+
+    for (int i = 0; i < kNumParams; ++i)
+        setParameter (i, engine.defaultNormalisedValue (i));
+
+    presetName = "Default";
+    setLatencySamples (0);
+    uiWidth = 825;
+    uiHeight = 435;
+    mixLock = false;
+}
+
+Corvane::~Corvane() = default;
+
+const juce::String Corvane::getName() const { return "Corvane"; }
+
+void Corvane::prepareToPlay (double, int) { engine.clear(); }
+
+void Corvane::releaseResources() {}
+
+Corvane::ChannelPointers Corvane::channelPointers (juce::AudioBuffer<float>& buffer) const
+{
+    const int numChannels = buffer.getNumChannels();
+    const int inRight = (getTotalNumInputChannels() == 1 || numChannels < 2) ? 0 : 1;
+    const int outRight = (getTotalNumOutputChannels() == 1 || numChannels < 2) ? 0 : 1;
+
+    return { buffer.getReadPointer (0), buffer.getReadPointer (inRight),
+             buffer.getWritePointer (0), buffer.getWritePointer (outRight) };
+}
+
+void Corvane::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const int numSamples = buffer.getNumSamples();
+    if (numSamples <= 0 || buffer.getNumChannels() < 1)
+        return;
+
+    const float rate = (float) getSampleRate();
+    engine.prepare ((int) rate);
+
+    const auto io = channelPointers (buffer);
+
+    if (engine.ready)
+        engine.process (io.inL, io.inR, io.outL, io.outR, numSamples);
+    else
+        copyThrough (io.inL, io.inR, io.outL, io.outR, numSamples);
+}
+
+void Corvane::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const int numSamples = buffer.getNumSamples();
+    if (numSamples <= 0 || buffer.getNumChannels() < 1)
+        return;
+
+    const auto io = channelPointers (buffer);
+    copyThrough (io.inL, io.inR, io.outL, io.outR, numSamples);
+}
+
+double Corvane::getTailLengthSeconds() const { return 0.0; }
+bool Corvane::acceptsMidi() const { return false; }
+bool Corvane::producesMidi() const { return false; }
+void Corvane::reset() { engine.clear(); }
+
+juce::AudioProcessorEditor* Corvane::createEditor() { return new CorvaneEditor (*this); }
+bool Corvane::hasEditor() const { return true; }
+
+int Corvane::getNumPrograms() { return 0; }
+int Corvane::getCurrentProgram() { return 0; }
+void Corvane::setCurrentProgram (int) {}
+const juce::String Corvane::getProgramName (int) { return {}; }
+void Corvane::changeProgramName (int, const juce::String&) {}
+
+void Corvane::getStateInformation (juce::MemoryBlock&) {}
+void Corvane::setStateInformation (const void*, int) {}
+
+bool Corvane::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const int nIn = layouts.getMainInputChannels();
+    const int nOut = layouts.getMainOutputChannels();
+    return (nIn == 1 && nOut == 1) || (nIn == 1 && nOut == 2) || (nIn == 2 && nOut == 2);
+}
+
+int Corvane::getNumParameters() { return kNumParams; }
+
+const juce::String Corvane::getParameterName (int index) { return paramHostName (index); }
+
+// VST3 and LV2 take this as the parameter's identity; the default ("0", "1", ...) would
+// collapse in LV2 and lose meaning in saved sessions.
+juce::String Corvane::getParameterID (int index) { return paramHostName (index); }
+
+float Corvane::getParameter (int index)
+{
+    return isValidIndex (index) ? engine.params[index].normalised : 0.0f;
+}
+
+const juce::String Corvane::getParameterText (int index) { return parameterDisplayText (engine, index); }
+
+float Corvane::getParameterDefaultValue (int index) { return engine.defaultNormalisedValue (index); }
+
+void Corvane::setParameter (int index, float newValue)
+{
+    // Host values are outside input: a non-finite value would poison the engine and an
+    // out-of-range one would index past the type and decay tables.
+    if (! isValidIndex (index) || ! std::isfinite (newValue))
+        return;
+
+    const float x = juce::jlimit (0.0f, 1.0f, newValue);
+    ParamSpec& spec = engine.params[index];
+
+    {
+        // Keeps the audio thread from running a half-updated engine.
+        const juce::ScopedLock lock (getCallbackLock());
+
+        if (x == spec.normalised)
+            return;
+
+        spec.normalised = x;
+        spec.updateFromNormalised (spec.curve);
+        engine.updateParameter (index);
+    }
+
+    sendChangeMessage();
+}
+
+float Corvane::getParameterValueForText (int index, const juce::String& text) const
+{
+    return parseTypedValue (engine, index, text);
+}
+
+const juce::String Corvane::getInputChannelName (int channelIndex) const { return juce::String (channelIndex + 1); }
+const juce::String Corvane::getOutputChannelName (int channelIndex) const { return juce::String (channelIndex + 1); }
+bool Corvane::isInputChannelStereoPair (int) const { return true; }
+bool Corvane::isOutputChannelStereoPair (int) const { return true; }
+
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new Corvane();
+}

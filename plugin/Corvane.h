@@ -1,0 +1,81 @@
+#pragma once
+
+#include "PlateEngine.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The processor the host sees. Parameters use JUCE's index-based interface: their identity
+// and mapping come from the engine's table, not from parameter objects.
+class Corvane : public juce::AudioProcessor,
+                public juce::ChangeBroadcaster
+{
+public:
+    Corvane();
+    ~Corvane() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    void reset() override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    int getNumParameters() override;
+    const juce::String getParameterName (int index) override;
+    juce::String getParameterID (int index) override;
+    float getParameter (int index) override;
+    const juce::String getParameterText (int index) override;
+    float getParameterDefaultValue (int index) override;
+    void setParameter (int index, float newValue) override;
+
+    const juce::String getInputChannelName (int channelIndex) const override;
+    const juce::String getOutputChannelName (int channelIndex) const override;
+    bool isInputChannelStereoPair (int index) const override;
+    bool isOutputChannelStereoPair (int index) const override;
+
+    using juce::AudioProcessor::getParameterName;
+    using juce::AudioProcessor::getParameterText;
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+    // The normalised value a typed text denotes for a parameter (out-of-range text is clamped).
+    float getParameterValueForText (int index, const juce::String& text) const;
+
+    corvane::PlateEngine engine;
+    int uiWidth = 825;
+    int uiHeight = 435;
+    bool mixLock = false;
+    juce::String presetName { "Default" };
+
+private:
+    struct ChannelPointers
+    {
+        const float* inL;
+        const float* inR;
+        float* outL;
+        float* outR;
+    };
+    ChannelPointers channelPointers (juce::AudioBuffer<float>& buffer) const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Corvane)
+};

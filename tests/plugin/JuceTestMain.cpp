@@ -1,0 +1,11 @@
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+// The processor posts change messages, so the tests need a message manager.
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,127 @@
+#include "Corvane.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+using Layout = juce::AudioProcessor::BusesLayout;
+
+Layout makeLayout (int nIn, int nOut)
+{
+    Layout l;
+    l.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (nIn));
+    l.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (nOut));
+    return l;
+}
+
+juce::AudioBuffer<float> rampBuffer (int channels, int samples)
+{
+    juce::AudioBuffer<float> b (channels, samples);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < samples; ++i)
+            b.setSample (c, i, 0.001f * (float) i * (c == 0 ? 1.0f : -1.0f));
+    return b;
+}
+
+bool sameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            if (a.getSample (c, i) != b.getSample (c, i))
+                return false;
+    return true;
+}
+} // namespace
+
+TEST (ProcessorIdentity, WhatTheHostIsTold)
+{
+    Corvane p;
+    EXPECT_EQ (p.getName(), "Corvane");
+    EXPECT_FALSE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (p.getLatencySamples(), 0);
+    EXPECT_FALSE (p.supportsDoublePrecisionProcessing());
+    EXPECT_EQ (p.getNumPrograms(), 0);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.getProgramName (0), "");
+    EXPECT_EQ (p.getTotalNumInputChannels(), 2);
+    EXPECT_EQ (p.getTotalNumOutputChannels(), 2);
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    EXPECT_EQ (p.getInputChannelName (0), "1");
+    EXPECT_EQ (p.getOutputChannelName (1), "2");
+    EXPECT_TRUE (p.isInputChannelStereoPair (0));
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+    EXPECT_STREQ (JucePlugin_Manufacturer, "Orrery Audio");
+    EXPECT_EQ (JucePlugin_VersionCode, 0x10603);
+    EXPECT_STREQ (JucePlugin_VersionString, "1.6.3");
+}
+
+TEST (ProcessorLayouts, OnlyMonoOrStereoIntoStereoOrMonoToMono)
+{
+    struct Row { int nIn, nOut; bool supported; };
+    const Row rows[] = {
+        { 1, 1, true }, { 1, 2, true }, { 2, 2, true },
+        { 2, 1, false }, { 0, 2, false }, { 0, 1, false }, { 2, 6, false }, { 6, 6, false },
+    };
+    Corvane p;
+    for (const auto& r : rows)
+        EXPECT_EQ (p.checkBusesLayoutSupported (makeLayout (r.nIn, r.nOut)), r.supported)
+            << r.nIn << " in, " << r.nOut << " out";
+}
+
+TEST (ProcessorBlocks, PassThroughWhileNoTypeIsReady)
+{
+    Corvane p;
+    p.prepareToPlay (44100.0, 512);
+    p.engine.ready = false;
+
+    for (int n : { 1, 64, 512 })
+    {
+        auto buffer = rampBuffer (2, n);
+        const auto dry = buffer;
+        juce::MidiBuffer midi;
+        p.processBlock (buffer, midi);
+        EXPECT_TRUE (sameAudio (buffer, dry)) << n;
+    }
+}
+
+TEST (ProcessorBlocks, BypassCopiesAndEmptyBlocksDoNothing)
+{
+    Corvane p;
+    p.prepareToPlay (48000.0, 256);
+    auto buffer = rampBuffer (2, 256);
+    const auto dry = buffer;
+    juce::MidiBuffer midi;
+    p.processBlockBypassed (buffer, midi);
+    EXPECT_TRUE (sameAudio (buffer, dry));
+
+    juce::AudioBuffer<float> empty (2, 0);
+    p.processBlock (empty, midi);
+    p.processBlockBypassed (empty, midi);
+}
+
+TEST (ProcessorBlocks, MonoLayoutsReadAndWriteChannelZero)
+{
+    Corvane p;
+    ASSERT_TRUE (p.setBusesLayout (makeLayout (1, 2)));
+    p.prepareToPlay (48000.0, 128);
+    p.engine.ready = false;
+
+    auto buffer = rampBuffer (2, 128);
+    buffer.clear (1, 0, 128);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    // Both outputs carry the one input.
+    for (int i = 0; i < 128; ++i)
+        EXPECT_EQ (buffer.getSample (1, i), buffer.getSample (0, i));
+
+    ASSERT_TRUE (p.setBusesLayout (makeLayout (1, 1)));
+    auto mono = rampBuffer (1, 128);
+    const auto dry = mono;
+    p.processBlock (mono, midi);
+    EXPECT_TRUE (sameAudio (mono, dry));
+}

@@ -1,0 +1,148 @@
+// A minimal VST 2 host: loads the shared object the way a DAW does and checks what it sees
+// through the binary interface alone.
+#define FST_DONT_DEPRECATE_UNKNOWN 1
+#include <pluginterfaces/fst/fst.h>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+VstIntPtr hostCallback (AEffect*, int opcode, int, VstIntPtr, void* const, float)
+{
+    switch (opcode)
+    {
+        case audioMasterVersion:    return 2400;
+        case audioMasterGetSampleRate: return 48000;
+        case audioMasterGetBlockSize:  return 512;
+        default:                    return 0;
+    }
+}
+
+using EntryPoint = AEffect* (*) (audioMasterCallback);
+
+struct Vst2Host : ::testing::Test
+{
+    void* library = nullptr;
+    AEffect* effect = nullptr;
+
+    void SetUp() override
+    {
+        library = dlopen (CORVANE_VST2_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE (library, nullptr) << dlerror();
+        auto entry = reinterpret_cast<EntryPoint> (dlsym (library, "VSTPluginMain"));
+        ASSERT_NE (entry, nullptr) << "VSTPluginMain is not exported";
+        effect = entry (reinterpret_cast<audioMasterCallback> (&hostCallback));
+        ASSERT_NE (effect, nullptr);
+        dispatch (effOpen);
+        dispatch (effSetSampleRate, 0, 0, nullptr, 48000.0f);
+        dispatch (effSetBlockSize, 0, 512);
+    }
+
+    void TearDown() override
+    {
+        if (effect != nullptr)
+            dispatch (effClose);
+        // JUCE keeps process-wide singletons alive; unloading would run their destructors twice.
+    }
+
+    VstIntPtr dispatch (int opcode, int index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f)
+    {
+        return effect->dispatcher (effect, opcode, index, value, ptr, opt);
+    }
+
+    std::string text (int opcode, int index = 0)
+    {
+        char buffer[512] = {};
+        dispatch (opcode, index, 0, buffer);
+        return buffer;
+    }
+};
+} // namespace
+
+TEST_F (Vst2Host, Identity)
+{
+    EXPECT_EQ (effect->magic, kEffectMagic);
+    EXPECT_EQ (effect->uniqueID, CCONST ('C', 'r', 'v', 'p'));
+    EXPECT_EQ (effect->numParams, 12);
+    EXPECT_EQ (effect->numInputs, 2);
+    EXPECT_EQ (effect->numOutputs, 2);
+    EXPECT_EQ (effect->numPrograms, 1);
+    EXPECT_EQ (effect->version, 0x10603);
+
+    EXPECT_TRUE (effect->flags & effFlagsHasEditor);
+    EXPECT_TRUE (effect->flags & effFlagsCanReplacing);
+    EXPECT_TRUE (effect->flags & effFlagsProgramChunks);
+    EXPECT_TRUE (effect->flags & effFlagsNoSoundInStop);
+    EXPECT_FALSE (effect->flags & effFlagsIsSynth);
+    EXPECT_FALSE (effect->flags & effFlagsCanDoubleReplacing);
+
+    EXPECT_EQ (text (effGetEffectName), "Corvane");
+    EXPECT_EQ (text (effGetProductString), "Corvane");
+    EXPECT_EQ (text (effGetVendorString), "Orrery Audio");
+    EXPECT_EQ (dispatch (effGetVendorVersion), 0x10603);
+    EXPECT_EQ (dispatch (effGetPlugCategory), kPlugCategEffect);
+}
+
+TEST_F (Vst2Host, ParametersNamesAndTexts)
+{
+    const char* names[] = { "Mix", "PreDelay", "Decay", "Size", "Width", "ModRate", "ModDepth",
+                            "LowEQFreq", "LowEQGain", "HighEQFreq", "HighEQGain", "Type" };
+    const char* defaults[] = { "100.0 % ", "0.0 ms ", "3.0 s ", "100.0 % ", "100.0 % ", "0.50 Hz ",
+                               "0.0 % ", "700 Hz", "0.0 dB ", "10000 Hz", "0.0 dB ", "Chrome" };
+    for (int i = 0; i < 12; ++i)
+    {
+        EXPECT_EQ (text (effGetParamName, i), names[i]);
+        EXPECT_EQ (text (effGetParamDisplay, i), defaults[i]) << names[i];
+        EXPECT_EQ (text (effGetParamLabel, i), "") << names[i];
+    }
+
+    EXPECT_FLOAT_EQ (effect->getParameter (effect, 0), 1.0f);
+    effect->setParameter (effect, 0, 0.5f);
+    EXPECT_FLOAT_EQ (effect->getParameter (effect, 0), 0.5f);
+    EXPECT_EQ (text (effGetParamDisplay, 0), "50.0 % ");
+
+    effect->setParameter (effect, 11, 3.0f / 24.0f);
+    EXPECT_EQ (text (effGetParamDisplay, 11), "Cobalt");
+
+    // Hostile automation values leave the parameter in range.
+    effect->setParameter (effect, 2, NAN);
+    effect->setParameter (effect, 2, 7.0f);
+    EXPECT_FLOAT_EQ (effect->getParameter (effect, 2), 1.0f);
+}
+
+TEST_F (Vst2Host, ChunkAndProcessing)
+{
+    void* chunk = nullptr;
+    const VstIntPtr size = dispatch (effGetChunk, 0, 0, &chunk);
+    EXPECT_GE (size, 0);
+
+    // With Mix at 0 the dry path is all that is heard: the block must come back unchanged.
+    effect->setParameter (effect, 0, 0.0f);
+    dispatch (effMainsChanged, 0, 1);
+
+    const int n = 512;
+    std::vector<float> inL (n), inR (n), outL (n, 9.0f), outR (n, 9.0f);
+    for (int i = 0; i < n; ++i)
+    {
+        inL[i] = std::sin (0.05f * (float) i);
+        inR[i] = 0.5f * std::cos (0.03f * (float) i);
+    }
+    float* ins[] = { inL.data(), inR.data() };
+    float* outs[] = { outL.data(), outR.data() };
+    effect->processReplacing (effect, ins, outs, n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        ASSERT_EQ (outL[i], inL[i]) << i;
+        ASSERT_EQ (outR[i], inR[i]) << i;
+    }
+
+    dispatch (effMainsChanged, 0, 0);
+}
