@@ -1,14 +1,14 @@
 #include "PlateRegistry.h"
 
-#include "PlateType.h"
+#include "SplitTank.h"
 
 namespace corvane
 {
 
 namespace
 {
-const PlateTypeDef* const kBuilt[] = { nullptr };
-constexpr int kNumBuilt = 0;
+const PlateTypeDef* const kBuilt[] = { &kChromeType };
+constexpr int kNumBuilt = (int) (sizeof (kBuilt) / sizeof (kBuilt[0]));
 } // namespace
 
 int numBuiltPlateTypes() { return kNumBuilt; }

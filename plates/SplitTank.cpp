@@ -1,0 +1,270 @@
+#include "SplitTank.h"
+
+#include "PlateEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvane
+{
+
+namespace
+{
+constexpr int kLines = 16;
+constexpr float kLn1000 = 6.9077554f; // -60 dB as a natural log
+
+// Gain of a loop of `lengthSamples` that loses 60 dB in `seconds`.
+float loopGain (float lengthSamples, float seconds, float rateHz)
+{
+    return std::exp (-kLn1000 * lengthSamples / (seconds * rateHz));
+}
+
+// Three damping stages per line: a low shelf at corner 1 setting the low and mid decay, then
+// two high shelves whose ratios bring the upper bands to their own decay times. Lines are run
+// one after another; within a line the three recursions overlap sample by sample.
+void damp (TankState& t, int n, bool thirdStage)
+{
+    const float g1 = t.dampCoef[0], g2 = t.dampCoef[1], g3 = t.dampCoef[2];
+    const float k1 = 1.0f - g1, k2 = 1.0f - g2, k3 = 1.0f - g3;
+    for (int line = 0; line < kLines; ++line)
+    {
+        float* p = t.line[line].s;
+        const float mid = t.midDecayGain[line], low = t.lowDecayGain[line];
+        const float r1 = t.shelf1Ratio[line], r2 = t.shelf2Ratio[line];
+        float y1 = t.dampState[0][line], y2 = t.dampState[1][line], y3 = t.dampState[2][line];
+        if (thirdStage)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                float x = p[i];
+                y1 = k1 * y1 + g1 * x;
+                x = (x - y1) * mid + y1 * low;
+                y2 = k2 * y2 + g2 * x;
+                x = y2 + (x - y2) * r1;
+                y3 = k3 * y3 + g3 * x;
+                p[i] = y3 + (x - y3) * r2;
+            }
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                float x = p[i];
+                y1 = k1 * y1 + g1 * x;
+                x = (x - y1) * mid + y1 * low;
+                y2 = k2 * y2 + g2 * x;
+                p[i] = y2 + (x - y2) * r1;
+            }
+        }
+        t.dampState[0][line] = y1;
+        t.dampState[1][line] = y2;
+        t.dampState[2][line] = y3;
+    }
+}
+
+// Even lines and odd lines each through the same 8x8 Hadamard butterflies (strides 8, 4, 2
+// over the line index), then every pair exchanged.
+void mix (TankState& t, int n, float scale)
+{
+    for (int k = 0; k < kLines; ++k)
+        for (int i = 0; i < n; ++i)
+            t.line[k].s[i] *= scale;
+    for (int stride = 8; stride >= 2; stride /= 2)
+        for (int a = 0; a < kLines; ++a)
+        {
+            if ((a / stride) % 2 != 0)
+                continue;
+            float* pa = t.line[a].s;
+            float* pb = t.line[a + stride].s;
+            for (int i = 0; i < n; ++i)
+            {
+                const float x = pa[i], y = pb[i];
+                pa[i] = x + y;
+                pb[i] = y - x;
+            }
+        }
+    for (int r = 0; r < kLines / 2; ++r)
+        std::swap (t.line[2 * r], t.line[2 * r + 1]);
+}
+} // namespace
+
+void splitTankConstants (PlateEngine& e, const SplitTankSpec& spec)
+{
+    TankState& t = e.tank;
+    t.mixScale = spec.mixScale;
+    t.diffusionGain1 = spec.diffusionGain1;
+    t.diffusionGain2 = spec.diffusionGain2;
+    t.earlyTapGain = spec.earlyTapGain;
+    for (int s = 0; s < 3; ++s)
+    {
+        t.dampCornerHz[s] = spec.dampCornerHz[s];
+        t.dampCoef[s] = onePoleCoef (spec.dampCornerHz[s], e.internalRate);
+    }
+}
+
+void splitTankSize (PlateEngine& e, const SplitTankSpec& spec)
+{
+    TankState& t = e.tank;
+    const float fs = e.internalRate;
+    const float x = e.sizeFactor;
+    const float sizeScale = (float) (((double) spec.sizeScaleBase + (double) spec.sizeScaleSlope * x) * fs / 48000.0);
+    const float q = std::pow (spec.ratioBase, 0.032258064f);
+
+    t.totalLength = 0.0f;
+    for (int k = 0; k < kLines; ++k)
+    {
+        t.lineLength[k] = spec.topLength * std::pow (q, (float) (k - 15)) * sizeScale + spec.lengthOffsetSamples;
+        t.lineLengthInt[k] = (int) std::floor (t.lineLength[k]);
+        t.totalLength += t.lineLength[k];
+    }
+
+    // The left chain follows the even lines, the right chain the odd ones; both continue past
+    // line 15 with the left chain's ratio.
+    float a[kDiffusionStages], b[kDiffusionStages];
+    for (int j = 0; j < 8; ++j)
+    {
+        a[j] = spec.diffusionScale * t.lineLength[2 * j];
+        b[j] = spec.diffusionScale * t.lineLength[2 * j + 1];
+    }
+    const float rho = a[7] / a[6];
+    a[8] = a[7] * rho;
+    a[9] = a[8] * rho;
+    b[8] = b[7] * rho;
+    b[9] = b[8] * rho;
+
+    int sumL[kDiffusionStages], sumR[kDiffusionStages];
+    for (int j = 0; j < kDiffusionStages; ++j)
+    {
+        t.diffusionDelayL[j] = std::max (1, (int) std::floor (a[j]));
+        t.diffusionDelayR[j] = std::max (1, (int) std::floor (b[j]));
+        sumL[j] = t.diffusionDelayL[j] + (j > 0 ? sumL[j - 1] : 0);
+        sumR[j] = t.diffusionDelayR[j] + (j > 0 ? sumR[j - 1] : 0);
+    }
+
+    // The odd line of a pair takes its entry length from the left sum plus one sample, but its
+    // modulated main length from its own right sum.
+    for (int k = 0; k < kLines; ++k)
+    {
+        const int m = k / 2;
+        const bool even = (k % 2) == 0;
+        t.tapLength[k] = (float) (even ? sumL[m + 2] : sumR[m + 2]);
+        t.entryLength[k] = even ? sumL[m + 2] : (int) std::floor ((float) sumL[m + 2] + 1.0f);
+        t.mainLength[k] = t.lineLengthInt[k] - t.entryLength[k];
+        t.mainLengthMod[k] = t.lineLength[k] - t.tapLength[k];
+    }
+
+    splitTankDecay (e, spec);
+}
+
+void splitTankDecay (PlateEngine& e, const SplitTankSpec& spec)
+{
+    TankState& t = e.tank;
+    const float fs = e.internalRate;
+    const float seconds = e.decaySeconds;
+    const float lowSeconds = spec.lowSeconds.at (seconds);
+    const float high1Seconds = spec.high1Seconds.at (seconds);
+    const float high2Seconds = spec.high2Seconds.at (seconds);
+
+    for (int k = 0; k < kLines; ++k)
+    {
+        const float length = t.lineLength[k];
+        t.lowDecayGain[k] = loopGain (length, lowSeconds, fs);
+        t.midDecayGain[k] = loopGain (length, seconds, fs);
+        t.shelf1Ratio[k] = loopGain (length, high1Seconds, fs) / t.midDecayGain[k];
+        // Divided by the previous ratio, not by an absolute gain: above the third corner the
+        // line keeps midDecayGain x g(high2Seconds).
+        t.shelf2Ratio[k] = loopGain (length, high2Seconds, fs) / t.shelf1Ratio[k];
+    }
+    t.outputGain = spec.outputGainScale * std::sqrt (t.totalLength / (3.0f * fs))
+                   / std::sqrt (spec.outputGainRefLength / (3.0f * fs));
+
+    e.toneLowBelow = spec.toneLowBelow.at (seconds);
+    e.toneLowAbove = spec.toneLowAbove.at (seconds);
+    e.toneHighAbove = spec.toneHighAbove.at (seconds);
+}
+
+void splitTankStep (PlateEngine& e, const SplitTankSpec& spec, const float* inL, const float* inR, bool highRate)
+{
+    TankState& t = e.tank;
+    const int n = e.current->frame.blockSamples;
+    const float invN = 1.0f / (float) n;
+
+    // Modulation: smoothed depths, two LFOs in quadrature pairs for the eight modulated reads.
+    const float c = e.blockSmoothingCoef;
+    t.modDepthSmoothed[0] += (e.lfoDepths[0] - t.modDepthSmoothed[0]) * c;
+    t.modDepthSmoothed[1] += (e.lfoDepths[1] - t.modDepthSmoothed[1]) * c;
+    const float depthA = t.modDepthSmoothed[0], depthB = t.modDepthSmoothed[1];
+    float s0, c0, s1, c1;
+    e.lfos[0].tick (s0, c0);
+    e.lfos[1].tick (s1, c1);
+    const float m[8] = { depthA * s0, depthB * s1, depthA * c0, depthB * c1,
+                         -depthA * s0, -depthB * s1, -depthA * c0, -depthB * c1 };
+    std::copy (m, m + 8, t.modOffset);
+
+    // Input diffusion: stage 0 reuses stage 2's length; d[0] only enters the running sums.
+    // A loop delay under one sample would read ahead of the block, so stages keep n + 1.
+    const float* xL = inL;
+    const float* xR = inR;
+    for (int s = 0; s < kDiffusionStages; ++s)
+    {
+        const int j = s == 0 ? 2 : s;
+        const float g = s < 3 ? t.diffusionGain1 : t.diffusionGain2;
+        e.diffusionLines[s].allpassBlock (xL, t.chainL[s].s, n, std::max (t.diffusionDelayL[j], n + 1), g);
+        e.diffusionLines[10 + s].allpassBlock (xR, t.chainR[s].s, n, std::max (t.diffusionDelayR[j], n + 1), g);
+        e.diffusionLines[s].advance (n);
+        e.diffusionLines[10 + s].advance (n);
+        xL = t.chainL[s].s;
+        xR = t.chainR[s].s;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        t.earlyL.s[i] = t.earlyTapGain * t.chainL[2].s[i];
+        t.earlyR.s[i] = t.earlyTapGain * t.chainR[2].s[i];
+    }
+
+    // Entry segments, with the chain outputs added into the line pairs that take input.
+    for (int pair = spec.firstInputPair; pair < kLines / 2; ++pair)
+    {
+        const int j = pair - 1;
+        for (int side = 0; side < 2; ++side)
+        {
+            const int k = 2 * pair + side;
+            DelayLine& seg = e.entrySegments[k];
+            float* p = t.line[k].s;
+            const float* chain = side == 0 ? t.chainL[2 + j].s : t.chainR[2 + j].s;
+            seg.writeBlock (p, n);
+            seg.readBlock (p, n, t.entryLength[k], 1.0f);
+            seg.advance (n);
+            for (int i = 0; i < n; ++i)
+                p[i] += chain[i];
+        }
+    }
+
+    damp (t, n, ! highRate);
+
+    std::copy (t.line[spec.outputLineRight].s, t.line[spec.outputLineRight].s + n, t.outR.s);
+    std::copy (t.line[spec.outputLineLeft].s, t.line[spec.outputLineLeft].s + n, t.outL.s);
+
+    for (int k = 0; k < kLines; ++k)
+    {
+        DelayLine& seg = e.mainSegments[k];
+        float* p = t.line[k].s;
+        seg.writeBlock (p, n);
+        if (k < 8)
+            seg.readBlock (p, n, t.mainLength[k], 1.0f);
+        else
+            seg.readModulatedBlock (p, n, t.mainLengthMod[k] + m[k - 8], 1.0f, invN);
+        seg.advance (n);
+    }
+
+    mix (t, n, t.mixScale);
+
+    const float gain = t.outputGain;
+    for (int i = 0; i < n; ++i)
+    {
+        e.tankOutL[i] = t.outL.s[i] * gain + t.earlyL.s[i];
+        e.tankOutR[i] = t.outR.s[i] * gain + t.earlyR.s[i];
+    }
+}
+
+} // namespace corvane

@@ -1,0 +1,243 @@
+#include "EngineTestSupport.h"
+#include "SignalTools.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace
+{
+struct Engine : ::testing::Test
+{
+    PlateEngine engine;
+    void SetUp() override { setDefaults (engine); }
+};
+} // namespace
+
+TEST_F (Engine, ConstructionLeavesChromeReadyAndParametersUnset)
+{
+    PlateEngine fresh;
+    EXPECT_TRUE (fresh.ready);
+    EXPECT_EQ (fresh.type, kChrome);
+    EXPECT_EQ (fresh.internalRate, 24000.0f);
+    // The processor's first assignment of each parameter must still count as a change.
+    for (const auto& p : fresh.params)
+        EXPECT_EQ (p.value, -10000.0f);
+}
+
+TEST_F (Engine, PrepareWithTheSameRateKeepsTheTailANewRateSilencesIt)
+{
+    const Stereo hit = impulse (64 * 200);
+    render (engine, hit, 512);
+    const Stereo silence (64 * 40);
+
+    engine.prepare (48000);
+    EXPECT_GT (maxAbs (render (engine, silence, 64).left), 1e-4f);
+
+    engine.prepare (44100);
+    EXPECT_EQ (engine.hostRate, 44100.0f);
+    EXPECT_EQ (engine.internalRate, 22050.0f);
+    EXPECT_LT (maxAbs (render (engine, silence, 64).left), 1e-9f);
+    EXPECT_TRUE (engine.ready);
+}
+
+TEST_F (Engine, InternalRatePerTypeGroup)
+{
+    struct Row { int stagesNormal, stagesHigh, block; float hostRateHz, internalRateHz; };
+    const Row rows[] = {
+        { 1, 2, 32, 44100.0f, 22050.0f }, { 1, 2, 32, 48000.0f, 24000.0f },
+        { 1, 2, 32, 96000.0f, 24000.0f }, { 1, 2, 32, 192000.0f, 48000.0f },
+        { 0, 1, 64, 44100.0f, 44100.0f }, { 0, 1, 64, 48000.0f, 48000.0f },
+        { 0, 1, 64, 96000.0f, 48000.0f }, { 0, 1, 64, 192000.0f, 96000.0f },
+    };
+    for (const auto& r : rows)
+    {
+        const PlateTypeDef def = bareType (bareFrame (r.block, r.stagesNormal, r.stagesHigh));
+        PlateEngine e;
+        setDefaults (e);
+        e.prepare ((int) r.hostRateHz);
+        e.initType (def);
+        EXPECT_EQ (e.internalRate, r.internalRateHz) << r.hostRateHz << " stages " << r.stagesNormal;
+        EXPECT_EQ (e.controlBlock, (float) r.block);
+        EXPECT_FLOAT_EQ (e.blockSmoothingCoef, smoothingCoef (50.0f, r.internalRateHz / (float) r.block));
+    }
+
+    // Every built type follows the rule of its own profile.
+    const float hostRates[] = { 44100.0f, 48000.0f, 96000.0f, 192000.0f };
+    for (int i = 0; i < numBuiltPlateTypes(); ++i)
+        for (float rate : hostRates)
+        {
+            const PlateTypeDef& def = builtPlateType (i);
+            PlateEngine e;
+            setDefaults (e);
+            setPlain (e, kType, (float) def.type + 1.0f);
+            e.prepare ((int) rate);
+            const int stages = rate > 50000.0f ? def.frame.conversionStagesHigh : def.frame.conversionStagesNormal;
+            EXPECT_EQ (e.internalRate, rate / (float) (1 << stages)) << def.name << " " << rate;
+        }
+}
+
+TEST_F (Engine, MixPreDelayAndModulationValues)
+{
+    struct MixRow { float percent, wet, dry; };
+    for (const MixRow& r : { MixRow { 0.0f, 0.0f, 1.0f }, MixRow { 50.0f, 0.70710678f, 0.70710678f },
+                             MixRow { 100.0f, 1.0f, 0.0f } })
+    {
+        setPlain (engine, kMix, r.percent);
+        EXPECT_NEAR (engine.wetTarget, r.wet, 1e-6f) << r.percent;
+        EXPECT_NEAR (engine.dryTarget, r.dry, 1e-6f) << r.percent;
+    }
+
+    struct DelayRow { float ms, samples; };
+    for (const DelayRow& r : { DelayRow { 0.0f, 2.0f }, DelayRow { 500.0f, 12002.0f }, DelayRow { 100.0f, 2402.0f } })
+    {
+        setPlain (engine, kPreDelay, r.ms);
+        EXPECT_NEAR (engine.preDelaySamples, r.samples, 1e-3f) << r.ms;
+    }
+
+    // Full depth is 128 host samples, in tank samples.
+    struct DepthRow { int stagesNormal; float depthSamples; };
+    for (const DepthRow& r : { DepthRow { 1, 64.0f }, DepthRow { 0, 128.0f } })
+    {
+        const PlateTypeDef def = bareType (bareFrame (32, r.stagesNormal, r.stagesNormal + 1));
+        PlateEngine e;
+        setDefaults (e);
+        e.initType (def);
+        setPlain (e, kModDepth, 100.0f);
+        EXPECT_FLOAT_EQ (e.modDepthSamples, r.depthSamples);
+        EXPECT_FLOAT_EQ (e.lfoDepths[3], r.depthSamples * 0.618034f);
+        EXPECT_FLOAT_EQ (e.modDepthPlusOne, r.depthSamples + 1.0f);
+    }
+
+    setPlain (engine, kModRate, 0.5f);
+    EXPECT_NEAR ((double) engine.lfos[0].increment, 2863311.0, 2.0);
+    EXPECT_NEAR (engine.lfos[0].radiansPerTick, 6.2831853f * 0.5f / 750.0f, 1e-7f);
+    EXPECT_NEAR ((double) engine.lfos[1].increment, 2863311.0 * 1.173985, 4.0);
+}
+
+TEST_F (Engine, EqualiserAtZeroDecibelsIsIdentity)
+{
+    setPlain (engine, kLowEqGain, 0.0f);
+    setPlain (engine, kHighEqGain, 0.0f);
+    for (const FirstOrderSection* s : { &engine.eqLowSection[0], &engine.eqHighSection[1] })
+    {
+        EXPECT_FLOAT_EQ (s->b0, 1.0f);
+        EXPECT_FLOAT_EQ (s->b1, s->a1);
+    }
+    setPlain (engine, kLowEqGain, 12.0f);
+    EXPECT_NEAR (engine.eqLowGainLin, 3.9810717f, 1e-5f);
+}
+
+TEST_F (Engine, WidthMatrix)
+{
+    struct Row { float percent, directLow, crossLow, directHigh, crossHigh; };
+    const Row rows[] = { { 100.0f, 1.0f, 0.0f, 1.0f, 0.0f },
+                         { 0.0f, 0.70710678f, 0.70710678f, 0.70710678f, 0.70710678f },
+                         { 200.0f, 1.0f, -0.70710678f, 1.0f, 0.0f } };
+    for (const auto& r : rows)
+    {
+        setPlain (engine, kWidth, r.percent);
+        EXPECT_NEAR (engine.widthDirectLow, r.directLow, 1e-6f) << r.percent;
+        EXPECT_NEAR (engine.widthCrossLow, r.crossLow, 1e-6f) << r.percent;
+        EXPECT_NEAR (engine.widthDirectHigh, r.directHigh, 1e-6f) << r.percent;
+        EXPECT_NEAR (engine.widthCrossHigh, r.crossHigh, 1e-6f) << r.percent;
+    }
+}
+
+TEST_F (Engine, UpdatesSurviveUnsetAndHostileValues)
+{
+    // Parameters still hold their "never set" marker during construction; a processor could
+    // also hand over anything. Every update must stay finite and in range.
+    const float hostile[] = { -10000.0f, 1.0e30f, -1.0e30f, std::nanf (""), INFINITY, -INFINITY };
+    for (float v : hostile)
+        for (int i = 0; i < kNumParams; ++i)
+        {
+            PlateEngine e;
+            setDefaults (e);
+            e.params[i].value = v;
+            e.updateParameter (i);
+            EXPECT_TRUE (std::isfinite (e.preDelaySamples) && std::isfinite (e.modDepthSamples)
+                         && std::isfinite (e.tank.outputGain) && std::isfinite (e.wetTarget))
+                << "param " << i << " value " << v;
+            const Stereo out = render (e, impulse (2048), 256);
+            EXPECT_TRUE (allFinite (out)) << "param " << i << " value " << v;
+        }
+    engine.updateParameter (-1);
+    engine.updateParameter (kNumParams);
+}
+
+TEST_F (Engine, RateChangeGivesTheSameSoundAsStartingAtThatRate)
+{
+    // Coefficients that depend on the internal rate follow a rate change, so history does not
+    // matter: 96 kHz then 44.1 kHz sounds exactly like 44.1 kHz from the start.
+    PlateEngine viaOtherRate;
+    setDefaults (viaOtherRate);
+    viaOtherRate.prepare (96000);
+    viaOtherRate.prepare (44100);
+    PlateEngine direct;
+    setDefaults (direct);
+    direct.prepare (44100);
+
+    EXPECT_EQ (viaOtherRate.toneLowCoef, direct.toneLowCoef);
+    EXPECT_EQ (viaOtherRate.dispersionCoef, direct.dispersionCoef);
+    EXPECT_EQ (viaOtherRate.tank.dampCoef[2], direct.tank.dampCoef[2]);
+    EXPECT_EQ (viaOtherRate.blockSmoothingCoef, direct.blockSmoothingCoef);
+
+    const Stereo in = noise (44100, 0.3f);
+    const Stereo a = render (viaOtherRate, in, 512);
+    const Stereo b = render (direct, in, 512);
+    EXPECT_EQ (a.left, b.left);
+    EXPECT_EQ (a.right, b.right);
+}
+
+TEST_F (Engine, TypeUpdateClearsTheTailAndUnbuiltTypesPassThrough)
+{
+    render (engine, impulse (64 * 100), 512);
+    setPlain (engine, kType, 1.0f); // Chrome again: the tail is cut, `ready` stays set
+    EXPECT_TRUE (engine.ready);
+    EXPECT_LT (maxAbs (render (engine, Stereo (64 * 20), 64).left), 1e-9f);
+
+    for (int t = 0; t < kNumPlateTypes; ++t)
+    {
+        setPlain (engine, kType, (float) t + 1.0f);
+        EXPECT_EQ (engine.selectedType, t);
+        const bool built = findPlateType (t) != nullptr;
+        EXPECT_EQ (engine.ready, built) << plateTypeName (t);
+        if (! built)
+        {
+            const Stereo in = noise (300, 0.5f);
+            const Stereo out = render (engine, in, 100);
+            EXPECT_EQ (out.left, in.left);
+            EXPECT_EQ (out.right, in.right);
+        }
+    }
+    setPlain (engine, kType, 1.0f);
+    EXPECT_TRUE (engine.ready);
+    EXPECT_EQ (engine.type, kChrome);
+}
+
+TEST_F (Engine, ClearKeepsTheSound)
+{
+    // 100 frame blocks keep the alternating offsets on the same sign, so the two renders
+    // start from identical states.
+    const Stereo in = impulse (64 * 100, 5);
+    const Stereo first = render (engine, in, 64);
+    engine.clear();
+    const Stereo second = render (engine, in, 64);
+    for (std::size_t i = 0; i < in.size(); ++i)
+        ASSERT_NEAR (first.left[i], second.left[i], 1e-7f) << i;
+}
+
+TEST_F (Engine, FirstBlockPlaysTheSettingsAsTheyAre)
+{
+    setPlain (engine, kMix, 50.0f);
+    Stereo in (64);
+    std::fill (in.left.begin(), in.left.end(), 1.0f);
+    const Stereo out = render (engine, in, 64);
+    // Nothing wet yet (one frame block late); the dry gain is already at its target.
+    EXPECT_NEAR (out.left[0], engine.dryTarget, 1e-7f);
+    EXPECT_NEAR (out.left[63], engine.dryTarget, 1e-7f);
+}

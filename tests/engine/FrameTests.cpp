@@ -1,0 +1,199 @@
+#include "EngineTestSupport.h"
+#include "SignalTools.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace
+{
+// Records the largest difference between the two tank inputs, then passes them through.
+float gTankInputDifference = 0.0f;
+float gTankInputPeak = 0.0f;
+void recordingTank (PlateEngine& e, const float* inL, const float* inR, bool)
+{
+    const int n = e.current->frame.blockSamples;
+    for (int i = 0; i < n; ++i)
+    {
+        gTankInputDifference = std::max (gTankInputDifference, std::abs (inL[i] - inR[i]));
+        gTankInputPeak = std::max (gTankInputPeak, std::abs (inL[i]));
+        e.tankOutL[i] = inL[i];
+        e.tankOutR[i] = inR[i];
+    }
+}
+
+struct Frame : ::testing::Test
+{
+    PlateEngine engine;
+    PlateTypeDef bare = bareType (bareFrame());
+
+    void SetUp() override
+    {
+        setDefaults (engine);
+        engine.initType (bare);
+    }
+
+    void use (const PlateTypeDef& def, int hostRateHz = 48000)
+    {
+        engine.prepare (hostRateHz);
+        engine.initType (def);
+    }
+};
+} // namespace
+
+TEST_F (Frame, AnySplitIntoHostBlocksGivesTheSameOutput)
+{
+    struct Row { int hostRateHz; int blockSamples; int stagesNormal; };
+    const Row rows[] = { { 48000, 32, 1, }, { 96000, 32, 1 }, { 48000, 64, 0 }, { 96000, 64, 0 } };
+    for (const auto& r : rows)
+    {
+        const PlateTypeDef def = bareType (bareFrame (r.blockSamples, r.stagesNormal, r.stagesNormal + 1));
+        const Stereo in = noise (20000, 0.5f);
+        std::vector<Stereo> outs;
+        for (int block : { 1, 37, 64, 512, 1000 })
+        {
+            PlateEngine e;
+            setDefaults (e);
+            setPlain (e, kMix, 60.0f);
+            e.prepare (r.hostRateHz);
+            e.initType (def);
+            outs.push_back (render (e, in, block));
+        }
+        for (std::size_t i = 1; i < outs.size(); ++i)
+        {
+            EXPECT_EQ (outs[i].left, outs[0].left) << r.hostRateHz << " split " << i;
+            EXPECT_EQ (outs[i].right, outs[0].right) << r.hostRateHz << " split " << i;
+        }
+    }
+}
+
+TEST_F (Frame, WetArrivesOneFrameBlockPlusPreDelayLate)
+{
+    struct Row { int hostRateHz; float preDelayMs; std::size_t earliest; };
+    const Row rows[] = { { 48000, 0.0f, 64 }, { 96000, 0.0f, 128 }, { 48000, 10.0f, 64 + 2 * 242 },
+                         { 44100, 0.0f, 64 } };
+    for (const auto& r : rows)
+    {
+        use (bare, r.hostRateHz);
+        setPlain (engine, kMix, 100.0f);
+        setPlain (engine, kPreDelay, r.preDelayMs);
+        engine.clear();
+        const Stereo out = render (engine, impulse (4096, 0, 1.0f, 0.0f), 4096);
+        // Mix 100 leaves a dry gain of cos(pi/2) in float, -4.4e-8.
+        EXPECT_LT (maxAbs (out.left, 0, r.earliest), 1e-7f) << r.hostRateHz << " " << r.preDelayMs;
+        EXPECT_GT (maxAbs (out.left, r.earliest, r.earliest + 256), 1e-3f) << r.hostRateHz << " " << r.preDelayMs;
+    }
+}
+
+TEST_F (Frame, MixZeroIsTheDryInputAndMixConvergesAfterAChange)
+{
+    setPlain (engine, kMix, 0.0f);
+    const Stereo in = noise (5000, 0.8f);
+    const Stereo out = render (engine, in, 333);
+    EXPECT_EQ (out.left, in.left);
+    EXPECT_EQ (out.right, in.right);
+
+    setPlain (engine, kMix, 100.0f);
+    render (engine, noise (24000, 0.5f), 512);
+    setPlain (engine, kMix, 0.0f);
+    const Stereo longer = noise (48000, 0.8f);
+    const Stereo later = render (engine, longer, 512); // 50 ms time constant: 1e-4 after ~0.46 s
+    for (std::size_t i = 24000; i < longer.size(); ++i)
+        ASSERT_NEAR (later.left[i], longer.left[i], 1e-4f) << i;
+}
+
+TEST_F (Frame, NothingHappensForAnEmptyCall)
+{
+    const float wet = engine.wetGain, dry = engine.dryGain;
+    const int position = engine.ioPosition;
+    float x = 1.0f, y = 5.0f;
+    engine.process (&x, &x, &y, &y, 0);
+    EXPECT_EQ (y, 5.0f);
+    EXPECT_EQ (engine.wetGain, wet);
+    EXPECT_EQ (engine.dryGain, dry);
+    EXPECT_EQ (engine.ioPosition, position);
+}
+
+TEST_F (Frame, MonoInputGivesEqualTankInputs)
+{
+    PlateTypeDef recording = bareType (bareFrame());
+    recording.tankStep = &recordingTank;
+    PlateTypeDef monoSum = bareType (bareFrame (32, 1, 2, true));
+    monoSum.tankStep = &recordingTank;
+
+    // One channel passed twice (the processor's mono input).
+    use (recording);
+    const Stereo in = noise (4096, 0.5f);
+    Stereo out (in.size());
+    gTankInputDifference = gTankInputPeak = 0.0f;
+    engine.process (in.left.data(), in.left.data(), out.left.data(), out.right.data(), (int) in.size());
+    EXPECT_EQ (gTankInputDifference, 0.0f);
+    EXPECT_GT (gTankInputPeak, 0.1f);
+
+    // A mono-sum type: left only and right only give the same tank input at half level.
+    for (bool left : { true, false })
+    {
+        use (monoSum);
+        gTankInputDifference = gTankInputPeak = 0.0f;
+        Stereo one (in.size());
+        (left ? one.left : one.right) = in.left;
+        render (engine, one, 256);
+        EXPECT_EQ (gTankInputDifference, 0.0f) << left;
+        EXPECT_GT (gTankInputPeak, 0.05f) << left;
+    }
+}
+
+TEST_F (Frame, InPlaceAndMonoOutputCalls)
+{
+    const Stereo in = noise (3000, 0.5f);
+    PlateEngine reference;
+    setDefaults (reference);
+    setPlain (reference, kMix, 70.0f);
+    reference.initType (bare);
+    const Stereo expected = render (reference, in, 100);
+
+    setPlain (engine, kMix, 70.0f);
+    engine.initType (bare);
+    Stereo buffer = in;
+    for (std::size_t k = 0; k < in.size(); k += 100)
+        engine.process (buffer.left.data() + k, buffer.right.data() + k,
+                        buffer.left.data() + k, buffer.right.data() + k, 100);
+    EXPECT_EQ (buffer.left, expected.left);
+    EXPECT_EQ (buffer.right, expected.right);
+}
+
+TEST_F (Frame, WidthZeroSumsEachBandToMonoAndHundredKeepsChannelsApart)
+{
+    const Stereo in = noise (9600, 0.5f);
+    Stereo leftOnly (in.size());
+    leftOnly.left = in.left;
+
+    setPlain (engine, kMix, 100.0f);
+    setPlain (engine, kWidth, 0.0f);
+    Stereo out = render (engine, in, 512);
+    for (std::size_t i = 0; i < in.size(); ++i)
+        ASSERT_NEAR (out.left[i], out.right[i], 1e-6f) << i;
+
+    setPlain (engine, kWidth, 100.0f);
+    engine.clear();
+    out = render (engine, leftOnly, 512);
+    EXPECT_GT (rms (out.left.data(), out.size()), 0.1);
+    EXPECT_LT (maxAbs (out.right), 1e-6f); // cross gains are cos(pi/2) in float
+
+    // 200 %: the low band crosses over inverted at 0.7071, the high band stays apart (but for
+    // what the 700 Hz one-pole crossover lets through).
+    struct Row { double freqHz; double crossRatio; double tolerance; };
+    for (const Row& r : { Row { 40.0, 0.7071, 0.03 }, Row { 12000.0, 0.0, 0.06 } })
+    {
+        setPlain (engine, kWidth, 200.0f);
+        engine.clear();
+        Stereo tone (48000);
+        tone.left = sine (48000, r.freqHz, 48000.0, 0.5);
+        out = render (engine, tone, 512);
+        const double ratio = rms (out.right.data() + 24000, 24000) / rms (out.left.data() + 24000, 24000);
+        EXPECT_NEAR (ratio, r.crossRatio, r.tolerance) << r.freqHz;
+    }
+}
