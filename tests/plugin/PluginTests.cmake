@@ -18,3 +18,38 @@ add_dependencies(corvane_vst2_host_test Corvane_VST)
 target_compile_definitions(corvane_vst2_host_test PRIVATE
     CORVANE_VST2_PLUGIN="$<TARGET_FILE:Corvane_VST>")
 gtest_discover_tests(corvane_vst2_host_test DISCOVERY_TIMEOUT 60)
+
+# An LV2 host on lilv: finds the parameters by URI and drives them with patch messages.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LILV REQUIRED IMPORTED_TARGET lilv-0)
+add_executable(corvane_lv2_host_test ${CMAKE_CURRENT_LIST_DIR}/hosts/Lv2HostTest.cpp)
+target_link_libraries(corvane_lv2_host_test PRIVATE PkgConfig::LILV GTest::gtest GTest::gtest_main)
+add_dependencies(corvane_lv2_host_test Corvane_LV2)
+target_compile_definitions(corvane_lv2_host_test PRIVATE
+    CORVANE_LV2_BUNDLE="$<TARGET_FILE_DIR:Corvane_LV2>")
+gtest_discover_tests(corvane_lv2_host_test DISCOVERY_TIMEOUT 60)
+
+# VST3 through JUCE's own VST3 hosting (a separate JUCE build with hosting switched on).
+add_executable(corvane_vst3_host_test
+    ${CMAKE_CURRENT_LIST_DIR}/hosts/Vst3HostTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/JuceTestMain.cpp)
+target_link_libraries(corvane_vst3_host_test PRIVATE
+    juce::juce_audio_processors
+    juce::juce_recommended_config_flags
+    GTest::gtest
+    png jpeg z)
+target_compile_definitions(corvane_vst3_host_test PRIVATE
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    CORVANE_VST3_LIBRARY="$<TARGET_FILE:Corvane_VST3>")
+add_dependencies(corvane_vst3_host_test Corvane_VST3)
+gtest_discover_tests(corvane_vst3_host_test DISCOVERY_TIMEOUT 120)
+
+# Ardour's scanners: an independent host reads our identity from both binaries.
+add_test(NAME ardour_scanners_find_corvane
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/hosts/ardour_scan_test.sh
+        $<TARGET_FILE:Corvane_VST>
+        "$<TARGET_FILE_DIR:Corvane_VST3>/../../../Corvane.vst3")
+set_tests_properties(ardour_scanners_find_corvane PROPERTIES SKIP_RETURN_CODE 77)

@@ -1,0 +1,233 @@
+// A small LV2 host on lilv: instantiates the bundle with the features JUCE's LV2 client
+// needs (urid:map, options, boundedBlockLength), finds the parameters by URI, sets one
+// with a patch:Set message and runs audio through.
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/options/options.h>
+#include <lv2/patch/patch.h>
+#include <lv2/urid/urid.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+const char* kPluginUri = "urn:orrery-audio:corvane";
+const char* kParamNames[] = { "Mix", "PreDelay", "Decay", "Size", "Width", "ModRate", "ModDepth",
+                              "LowEQFreq", "LowEQGain", "HighEQFreq", "HighEQGain", "Type" };
+
+struct UridTable
+{
+    std::map<std::string, LV2_URID> ids;
+
+    static LV2_URID map (LV2_URID_Map_Handle handle, const char* uri)
+    {
+        auto& ids = static_cast<UridTable*> (handle)->ids;
+        auto found = ids.find (uri);
+        if (found != ids.end())
+            return found->second;
+        const auto id = (LV2_URID) ids.size() + 1;
+        ids.emplace (uri, id);
+        return id;
+    }
+};
+
+struct Lv2Host : ::testing::Test
+{
+    static constexpr int kBlock = 256;
+    static constexpr double kRate = 48000.0;
+
+    LilvWorld* world = nullptr;
+    const LilvPlugin* plugin = nullptr;
+    LilvInstance* instance = nullptr;
+
+    UridTable urids;
+    LV2_URID_Map mapFeatureData { &urids, &UridTable::map };
+    int32_t maxBlock = kBlock;
+    int32_t minBlock = 1;
+    float sampleRate = (float) kRate;
+    std::vector<LV2_Options_Option> options;
+
+    std::vector<float> inL, inR, outL, outR;
+    std::vector<float> controls;
+    alignas (8) uint8_t atomIn[16384] {};
+    alignas (8) uint8_t atomOut[16384] {};
+    int atomInPort = -1, atomOutPort = -1;
+
+    void SetUp() override
+    {
+        world = lilv_world_new();
+        lilv_world_load_specifications (world);
+        lilv_world_load_plugin_classes (world);
+
+        LilvNode* bundle = lilv_new_file_uri (world, nullptr, CORVANE_LV2_BUNDLE "/");
+        lilv_world_load_bundle (world, bundle);
+        lilv_node_free (bundle);
+
+        LilvNode* uri = lilv_new_uri (world, kPluginUri);
+        plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
+        lilv_node_free (uri);
+        ASSERT_NE (plugin, nullptr) << "plug-in " << kPluginUri << " not found in the bundle";
+    }
+
+    void TearDown() override
+    {
+        if (instance != nullptr)
+        {
+            lilv_instance_deactivate (instance);
+            lilv_instance_free (instance);
+        }
+        lilv_world_free (world);
+    }
+
+    LV2_URID map (const char* uri) { return UridTable::map (&urids, uri); }
+
+    void instantiate()
+    {
+        const LV2_URID atomInt = map (LV2_ATOM__Int), atomFloat = map (LV2_ATOM__Float);
+        options = {
+            { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), atomInt, &maxBlock },
+            { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), atomInt, &minBlock },
+            { LV2_OPTIONS_INSTANCE, 0, map ("http://lv2plug.in/ns/ext/parameters#sampleRate"), sizeof (float), atomFloat, &sampleRate },
+            { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
+        };
+        static LV2_Feature mapFeature, optionsFeature, boundedFeature;
+        mapFeature = { LV2_URID__map, &mapFeatureData };
+        optionsFeature = { LV2_OPTIONS__options, options.data() };
+        boundedFeature = { LV2_BUF_SIZE__boundedBlockLength, nullptr };
+        const LV2_Feature* features[] = { &mapFeature, &optionsFeature, &boundedFeature, nullptr };
+
+        instance = lilv_plugin_instantiate (plugin, kRate, features);
+        ASSERT_NE (instance, nullptr);
+
+        inL.assign (kBlock, 0.0f); inR.assign (kBlock, 0.0f);
+        outL.assign (kBlock, 0.0f); outR.assign (kBlock, 0.0f);
+
+        const uint32_t numPorts = lilv_plugin_get_num_ports (plugin);
+        controls.assign (numPorts, 0.0f);
+        LilvNode* audioClass = lilv_new_uri (world, LV2_CORE__AudioPort);
+        LilvNode* inputClass = lilv_new_uri (world, LV2_CORE__InputPort);
+        LilvNode* atomClass = lilv_new_uri (world, LV2_ATOM__AtomPort);
+        int audioIns = 0, audioOuts = 0;
+
+        for (uint32_t p = 0; p < numPorts; ++p)
+        {
+            const LilvPort* port = lilv_plugin_get_port_by_index (plugin, p);
+            const bool isInput = lilv_port_is_a (plugin, port, inputClass);
+
+            if (lilv_port_is_a (plugin, port, audioClass))
+            {
+                float* buffer = isInput ? (audioIns++ == 0 ? inL.data() : inR.data())
+                                        : (audioOuts++ == 0 ? outL.data() : outR.data());
+                lilv_instance_connect_port (instance, p, buffer);
+            }
+            else if (lilv_port_is_a (plugin, port, atomClass))
+            {
+                (isInput ? atomInPort : atomOutPort) = (int) p;
+                lilv_instance_connect_port (instance, p, isInput ? (void*) atomIn : (void*) atomOut);
+            }
+            else
+            {
+                lilv_instance_connect_port (instance, p, &controls[p]);
+            }
+        }
+        lilv_node_free (audioClass);
+        lilv_node_free (inputClass);
+        lilv_node_free (atomClass);
+
+        EXPECT_EQ (audioIns, 2);
+        EXPECT_EQ (audioOuts, 2);
+        ASSERT_GE (atomInPort, 0);
+        ASSERT_GE (atomOutPort, 0);
+        lilv_instance_activate (instance);
+    }
+
+    // One block; `setParam` >= 0 sends patch:Set for that parameter first.
+    void runBlock (int setParam = -1, float value = 0.0f)
+    {
+        LV2_Atom_Forge forge;
+        lv2_atom_forge_init (&forge, &mapFeatureData);
+        lv2_atom_forge_set_buffer (&forge, atomIn, sizeof (atomIn));
+        LV2_Atom_Forge_Frame sequence;
+        lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+
+        if (setParam >= 0)
+        {
+            const std::string property = std::string (kPluginUri) + ":" + kParamNames[setParam];
+            lv2_atom_forge_frame_time (&forge, 0);
+            LV2_Atom_Forge_Frame object;
+            lv2_atom_forge_object (&forge, &object, 0, map (LV2_PATCH__Set));
+            lv2_atom_forge_key (&forge, map (LV2_PATCH__property));
+            lv2_atom_forge_urid (&forge, map (property.c_str()));
+            lv2_atom_forge_key (&forge, map (LV2_PATCH__value));
+            lv2_atom_forge_float (&forge, value);
+            lv2_atom_forge_pop (&forge, &object);
+        }
+        lv2_atom_forge_pop (&forge, &sequence);
+
+        // The output sequence's size tells the plug-in how much room it has.
+        auto* out = reinterpret_cast<LV2_Atom_Sequence*> (atomOut);
+        out->atom.type = map (LV2_ATOM__Chunk);
+        out->atom.size = sizeof (atomOut) - sizeof (LV2_Atom);
+
+        lilv_instance_run (instance, kBlock);
+    }
+};
+} // namespace
+
+TEST_F (Lv2Host, TwelveParametersByUri)
+{
+    LilvNode* writable = lilv_new_uri (world, LV2_PATCH__writable);
+    LilvNode* label = lilv_new_uri (world, "http://www.w3.org/2000/01/rdf-schema#label");
+    LilvNodes* params = lilv_plugin_get_value (plugin, writable); // also loads the plug-in data
+    ASSERT_NE (params, nullptr);
+    EXPECT_EQ (lilv_nodes_size (params), 12u);
+
+    for (const char* name : kParamNames)
+    {
+        const std::string uriText = std::string (kPluginUri) + ":" + name;
+        LilvNode* uri = lilv_new_uri (world, uriText.c_str());
+        EXPECT_TRUE (lilv_nodes_contains (params, uri)) << uriText;
+        LilvNode* found = lilv_world_get (world, uri, label, nullptr);
+        ASSERT_NE (found, nullptr) << uriText;
+        EXPECT_STREQ (lilv_node_as_string (found), name);
+        lilv_node_free (found);
+        lilv_node_free (uri);
+    }
+
+    lilv_nodes_free (params);
+    lilv_node_free (writable);
+    lilv_node_free (label);
+}
+
+TEST_F (Lv2Host, PatchSetAndAudio)
+{
+    instantiate();
+    if (HasFatalFailure())
+        return;
+
+    // Mix 0 through a patch message: after the gain glide the output is the dry input.
+    runBlock (0, 0.0f);
+    for (int b = 0; b < 200; ++b)
+    {
+        for (int i = 0; i < kBlock; ++i)
+        {
+            const float t = (float) (b * kBlock + i);
+            inL[i] = 0.5f * std::sin (0.031f * t);
+            inR[i] = 0.5f * std::sin (0.017f * t);
+        }
+        runBlock();
+    }
+    for (int i = 0; i < kBlock; ++i)
+    {
+        ASSERT_NEAR (outL[i], inL[i], 1e-3f) << i;
+        ASSERT_NEAR (outR[i], inR[i], 1e-3f) << i;
+    }
+}

@@ -1,0 +1,83 @@
+// Loads the VST3 bundle through JUCE's own VST3 hosting, as a JUCE-based host would.
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+struct Vst3Host : ::testing::Test
+{
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+
+    void SetUp() override
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        // The bundle is three folders above its library: Corvane.vst3/Contents/<arch>/.
+        const auto bundle = juce::File (CORVANE_VST3_LIBRARY).getParentDirectory()
+                                .getParentDirectory().getParentDirectory();
+        format.findAllTypesForFile (found, bundle.getFullPathName());
+        ASSERT_EQ (found.size(), 1);
+
+        const auto& description = *found[0];
+        EXPECT_EQ (description.name, "Corvane");
+        EXPECT_EQ (description.manufacturerName, "Orrery Audio");
+        EXPECT_EQ (description.version, "1.6.3");
+        EXPECT_FALSE (description.isInstrument);
+        EXPECT_EQ (description.numInputChannels, 2);
+        EXPECT_EQ (description.numOutputChannels, 2);
+
+        juce::String error;
+        instance = format.createInstanceFromDescription (description, 48000.0, 512, error);
+        ASSERT_NE (instance, nullptr) << error;
+    }
+};
+} // namespace
+
+TEST_F (Vst3Host, TwelveParametersWithNamesDefaultsAndTexts)
+{
+    struct Row { const char* name; float defaultValue; const char* text; };
+    const Row rows[] = {
+        { "Mix", 1.0f, "100.0 %" }, { "PreDelay", 0.0f, "0.0 ms" }, { "Decay", 0.5f, "3.0 s" },
+        { "Size", 0.5f, "100.0 %" }, { "Width", 0.5f, "100.0 %" }, { "ModRate", 0.365345f, "0.50 Hz" },
+        { "ModDepth", 0.0f, "0.0 %" }, { "LowEQFreq", 0.348774f, "700 Hz" }, { "LowEQGain", 0.5f, "0.0 dB" },
+        { "HighEQFreq", 0.5f, "10000 Hz" }, { "HighEQGain", 0.5f, "0.0 dB" }, { "Type", 1.0f / 24.0f, "Chrome" },
+    };
+
+    const auto& params = instance->getParameters();
+    // JUCE's VST3 client adds the host's bypass switch after our twelve.
+    ASSERT_EQ (params.size(), 13);
+    EXPECT_EQ (params[12]->getName (64), "Bypass");
+
+    for (int i = 0; i < 12; ++i)
+    {
+        const auto* p = params[i];
+        EXPECT_EQ (p->getName (64), rows[i].name);
+        EXPECT_NEAR (p->getDefaultValue(), rows[i].defaultValue, 1e-5f) << rows[i].name;
+        EXPECT_NEAR (p->getValue(), rows[i].defaultValue, 1e-5f) << rows[i].name;
+        // VST3 hosts may trim the readout's trailing blank.
+        EXPECT_EQ (p->getCurrentValueAsText().trimEnd(), rows[i].text) << rows[i].name;
+    }
+
+    params[11]->setValueNotifyingHost (3.0f / 24.0f);
+    EXPECT_EQ (params[11]->getCurrentValueAsText(), "Cobalt");
+}
+
+TEST_F (Vst3Host, ProcessesAudio)
+{
+    instance->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (int i = 0; i < 512; ++i)
+    {
+        buffer.setSample (0, i, std::sin (0.05f * (float) i));
+        buffer.setSample (1, i, std::cos (0.02f * (float) i));
+    }
+    juce::MidiBuffer midi;
+    instance->processBlock (buffer, midi);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (c, i)));
+    instance->releaseResources();
+}

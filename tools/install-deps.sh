@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Corvane builds and tests with. Root runs apt-get directly;
+# anyone else goes through sudo. Does nothing when everything is already there.
+set -euo pipefail
+
+packages=(
+    build-essential cmake ninja-build ccache pkg-config git
+    juce-modules-source fst-dev
+    libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxcursor-dev
+    libxext-dev libxinerama-dev libxrandr-dev libpng-dev libjpeg-dev zlib1g-dev
+    libgtest-dev libbenchmark-dev
+    liblilv-dev lv2-dev
+    clang libclang-rt-14-dev
+)
+# Ardour's headless scanners serve as an independent host in the tests.
+if [ "${1:-}" = "--with-test-hosts" ]; then
+    packages+=(ardour)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -q
+"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
