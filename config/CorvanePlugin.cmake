@@ -24,10 +24,10 @@ juce_add_plugin(Corvane
 
 juce_generate_juce_header(Corvane)
 
-target_sources(Corvane PRIVATE
-    ${CMAKE_SOURCE_DIR}/plugin/Corvane.cpp
-    ${CMAKE_SOURCE_DIR}/plugin/ParamText.cpp
-    ${CMAKE_SOURCE_DIR}/editor/CorvaneEditor.cpp)
+file(GLOB CORVANE_PLUGIN_SOURCES CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/plugin/*.cpp
+    ${CMAKE_SOURCE_DIR}/editor/*.cpp)
+target_sources(Corvane PRIVATE ${CORVANE_PLUGIN_SOURCES})
 
 target_include_directories(Corvane PUBLIC
     ${CMAKE_SOURCE_DIR}/plugin
