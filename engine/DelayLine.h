@@ -31,6 +31,7 @@ public:
     void advance (int n) { writeIndex = (writeIndex - n) & mask; }
 
     int capacity() const { return capacity_; }
+    const float* data() const { return buffer.data(); }
     int writePosition() const { return writeIndex; }
     float rampDelay() const { return rampDelay_[0]; }
 

@@ -1,0 +1,228 @@
+// Properties every plate type must have, measured on rendered responses. One harness for all
+// built types; what may differ between types is in the tolerance table.
+
+#include "EngineTestSupport.h"
+#include "SignalTools.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace
+{
+struct AcousticTolerance
+{
+    int type;
+    // Measured 1 kHz-octave RT60 over the Decay setting, at 1, 3 and 10 s. The shelf at the
+    // second damping corner reaches down into the octave, and since its decay time stays short
+    // (1.5 s for Chrome) long settings measure shorter than set.
+    double minRt60Ratio;
+    double maxRt60Ratio;
+};
+
+const AcousticTolerance kTolerances[] = {
+    { kChrome, 0.78, 1.08 },
+};
+
+const AcousticTolerance* toleranceFor (int type)
+{
+    for (const auto& t : kTolerances)
+        if (t.type == type)
+            return &t;
+    return nullptr;
+}
+
+// Octave band around 1 kHz: two band-pass biquads (constant peak gain) in series, in double.
+std::vector<double> octaveBand1k (const std::vector<float>& x, double rateHz)
+{
+    const double w0 = kTwoPi * 1000.0 / rateHz;
+    const double alpha = std::sin (w0) / (2.0 * 1.4142136);
+    const double a0 = 1.0 + alpha;
+    const double b0 = alpha / a0, b2 = -alpha / a0, a1 = -2.0 * std::cos (w0) / a0, a2 = (1.0 - alpha) / a0;
+    std::vector<double> y (x.begin(), x.end());
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        for (double& v : y)
+        {
+            const double out = b0 * v + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1; x1 = v; y2 = y1; y1 = out;
+            v = out;
+        }
+    }
+    return y;
+}
+
+// RT60 from the backward-integrated energy decay, fitted between -5 and -25 dB.
+double rt60 (const Stereo& response, double rateHz)
+{
+    const std::vector<double> l = octaveBand1k (response.left, rateHz);
+    const std::vector<double> r = octaveBand1k (response.right, rateHz);
+    std::vector<double> edc (l.size());
+    double sum = 0.0;
+    for (std::size_t i = l.size(); i-- > 0;)
+    {
+        sum += l[i] * l[i] + r[i] * r[i];
+        edc[i] = sum;
+    }
+    double sx = 0, sy = 0, sxx = 0, sxy = 0, count = 0;
+    for (std::size_t i = 0; i < edc.size(); ++i)
+    {
+        const double db = 10.0 * std::log10 (edc[i] / edc[0]);
+        if (db > -5.0)
+            continue;
+        if (db < -25.0)
+            break;
+        const double t = (double) i / rateHz;
+        sx += t; sy += db; sxx += t * t; sxy += t * db; count += 1;
+    }
+    const double slope = (count * sxy - sx * sy) / (count * sxx - sx * sx); // dB per second
+    return -60.0 / slope;
+}
+
+struct PlateAcoustics : ::testing::TestWithParam<int>
+{
+    const PlateTypeDef& def() const { return builtPlateType (GetParam()); }
+
+    // An engine on this type at a host rate, defaults otherwise, fully wet.
+    void setUpEngine (PlateEngine& e, int hostRateHz = 48000)
+    {
+        setDefaults (e);
+        setPlain (e, kType, (float) def().type + 1.0f);
+        e.prepare (hostRateHz);
+        setPlain (e, kMix, 100.0f);
+    }
+};
+
+std::string typeName (const ::testing::TestParamInfo<int>& info)
+{
+    return builtPlateType (info.param).name;
+}
+} // namespace
+
+TEST_P (PlateAcoustics, HasATolerance)
+{
+    EXPECT_NE (toleranceFor (def().type), nullptr) << "add " << def().name << " to kTolerances";
+}
+
+TEST_P (PlateAcoustics, MidBandRt60FollowsDecay)
+{
+    const AcousticTolerance* tol = toleranceFor (def().type);
+    ASSERT_NE (tol, nullptr);
+    double previous = 0.0;
+    for (float decaySeconds : { 1.0f, 3.0f, 10.0f })
+    {
+        PlateEngine e;
+        setUpEngine (e);
+        setPlain (e, kDecay, decaySeconds);
+        const std::size_t n = (std::size_t) (48000.0 * (1.6 * decaySeconds + 1.0));
+        const double measured = rt60 (render (e, impulse (n), 1024), 48000.0);
+        EXPECT_GE (measured, tol->minRt60Ratio * decaySeconds) << def().name << " decay " << decaySeconds;
+        EXPECT_LE (measured, tol->maxRt60Ratio * decaySeconds) << def().name << " decay " << decaySeconds;
+        EXPECT_GT (measured, previous) << def().name << " decay " << decaySeconds;
+        previous = measured;
+    }
+}
+
+TEST_P (PlateAcoustics, WithoutModulationRendersRepeatAndAreTimeInvariant)
+{
+    PlateEngine a, b;
+    setUpEngine (a);
+    setUpEngine (b);
+    const Stereo in = noise (24000, 0.3f);
+    EXPECT_EQ (render (a, in, 512).left, render (b, in, 512).left);
+
+    // The same impulse two frame blocks later gives the same response two frame blocks later.
+    // (Shifting by whole frame blocks keeps the block grid and the offset signs aligned.)
+    const std::size_t shift = 128, at = 1000, n = 48000;
+    PlateEngine early, late;
+    setUpEngine (early);
+    setUpEngine (late);
+    const Stereo x = render (early, impulse (n, at), 256);
+    const Stereo y = render (late, impulse (n, at + shift), 256);
+    const float peak = maxAbs (x.left);
+    ASSERT_GT (peak, 1e-3f);
+    for (std::size_t i = at; i + shift < n; ++i)
+        ASSERT_NEAR (y.left[i + shift], x.left[i], 1e-5f * peak) << i;
+}
+
+TEST_P (PlateAcoustics, HostBlockSizeDoesNotChangeTheOutput)
+{
+    const Stereo in = noise (30000, 0.4f);
+    Stereo reference;
+    for (int block : { 1, 37, 512, 4096 })
+    {
+        PlateEngine e;
+        setUpEngine (e);
+        setPlain (e, kModDepth, 60.0f);
+        setPlain (e, kMix, 50.0f);
+        const Stereo out = render (e, in, block);
+        if (reference.size() == 0)
+        {
+            reference = out;
+            continue;
+        }
+        EXPECT_EQ (out.left, reference.left) << def().name << " block " << block;
+        EXPECT_EQ (out.right, reference.right) << def().name << " block " << block;
+    }
+}
+
+TEST_P (PlateAcoustics, SilenceAfterTheTailAndNoSubnormalsInside)
+{
+    PlateEngine e;
+    setUpEngine (e);
+    setPlain (e, kDecay, 1.0f);
+    setPlain (e, kModDepth, 100.0f);
+    render (e, noise (4800, 0.9f), 512);
+    const Stereo out = render (e, Stereo (48000 * 12), 512);
+    EXPECT_LT (maxAbs (out.left, 48000 * 10), 1e-9f) << def().name;
+    EXPECT_LT (maxAbs (out.right, 48000 * 10), 1e-9f) << def().name;
+
+    // The alternating offset keeps every memory either zero or normal.
+    auto countSubnormals = [] (const float* x, std::size_t n) {
+        std::size_t c = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            c += std::fpclassify (x[i]) == FP_SUBNORMAL;
+        return c;
+    };
+    std::size_t subnormals = 0;
+    for (const auto* pool : { e.mainSegments, e.entrySegments })
+        for (int k = 0; k < 32; ++k)
+            subnormals += countSubnormals (pool[k].data(), (std::size_t) pool[k].capacity());
+    for (const auto& line : e.diffusionLines)
+        subnormals += countSubnormals (line.data(), (std::size_t) line.capacity());
+    subnormals += countSubnormals (e.dispersionState.data(), e.dispersionState.size());
+    subnormals += countSubnormals (&e.tank.dampState[0][0], 3 * kMaxTankLines);
+    EXPECT_EQ (subnormals, 0u) << def().name;
+}
+
+TEST_P (PlateAcoustics, FiniteOutputForEveryParameterAtItsLimits)
+{
+    for (int rate : { 44100, 48000, 96000, 192000 })
+    {
+        const Stereo in = noise ((std::size_t) rate / 4, 1.0f);
+        for (int index = 0; index < kType; ++index)
+            for (float normalised : { 0.0f, 1.0f })
+            {
+                PlateEngine e;
+                setUpEngine (e, rate);
+                e.setNormalised (index, normalised);
+                EXPECT_TRUE (allFinite (render (e, in, 512)))
+                    << def().name << " " << paramHostName (index) << "=" << normalised << " at " << rate;
+            }
+        for (float normalised : { 0.0f, 1.0f }) // everything at once
+        {
+            PlateEngine e;
+            setUpEngine (e, rate);
+            for (int index = 0; index < kType; ++index)
+                e.setNormalised (index, normalised);
+            EXPECT_TRUE (allFinite (render (e, in, 512))) << def().name << " all=" << normalised << " at " << rate;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (BuiltTypes, PlateAcoustics, ::testing::Range (0, numBuiltPlateTypes()), typeName);

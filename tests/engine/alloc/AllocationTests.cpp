@@ -1,0 +1,106 @@
+// Everything after construction must run without touching the heap. This binary replaces the
+// global allocation functions with counting ones, so it stays apart from the other tests.
+
+#include "../EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+std::atomic<bool> gCounting { false };
+std::atomic<long> gAllocations { 0 };
+
+void* allocate (std::size_t size, std::size_t alignment)
+{
+    if (gCounting.load (std::memory_order_relaxed))
+        gAllocations.fetch_add (1, std::memory_order_relaxed);
+    if (size == 0)
+        size = 1;
+    void* p = nullptr;
+    if (alignment <= alignof (std::max_align_t))
+        p = std::malloc (size);
+    else if (posix_memalign (&p, alignment, size) != 0)
+        p = nullptr;
+    return p;
+}
+
+void* allocateOrThrow (std::size_t size, std::size_t alignment)
+{
+    if (void* p = allocate (size, alignment))
+        return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new (std::size_t n) { return allocateOrThrow (n, alignof (std::max_align_t)); }
+void* operator new[] (std::size_t n) { return allocateOrThrow (n, alignof (std::max_align_t)); }
+void* operator new (std::size_t n, std::align_val_t a) { return allocateOrThrow (n, (std::size_t) a); }
+void* operator new[] (std::size_t n, std::align_val_t a) { return allocateOrThrow (n, (std::size_t) a); }
+void* operator new (std::size_t n, const std::nothrow_t&) noexcept { return allocate (n, alignof (std::max_align_t)); }
+void* operator new[] (std::size_t n, const std::nothrow_t&) noexcept { return allocate (n, alignof (std::max_align_t)); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace
+{
+struct Counted
+{
+    Counted() { gAllocations = 0; gCounting = true; }
+    ~Counted() { gCounting = false; }
+    long count() const { return gAllocations.load(); }
+};
+} // namespace
+
+TEST (Allocation, CountingWorks)
+{
+    Counted c;
+    auto* p = new int (3);
+    delete p;
+    EXPECT_EQ (c.count(), 1);
+}
+
+TEST (Allocation, NothingAfterConstruction)
+{
+    PlateEngine engine; // allocates everything here
+    const Stereo in = noise (1024, 0.5f);
+    Stereo out (1024);
+
+    long allocations = 0;
+    {
+        Counted c;
+        engine.prepare (48000);
+        for (int i = 0; i < kNumParams; ++i)
+            engine.setNormalised (i, engine.defaultNormalisedValue (i));
+        for (int rate : { 48000, 96000, 44100, 192000, 48000 })
+        {
+            engine.prepare (rate);
+            engine.clear();
+            for (int i = 0; i < kNumParams; ++i)
+                for (float v : { 0.0f, 1.0f, 0.37f })
+                    engine.setNormalised (i, v);
+            engine.setNormalised (kType, engine.defaultNormalisedValue (kType));
+            engine.setNormalised (kModDepth, 1.0f);
+            for (int call = 0; call < 1000; ++call)
+            {
+                const int n = 1 + (call * 97) % 1024;
+                engine.process (in.left.data(), in.right.data(), out.left.data(), out.right.data(), n);
+            }
+        }
+        allocations = c.count();
+    }
+    EXPECT_EQ (allocations, 0);
+    EXPECT_TRUE (engine.ready);
+}
