@@ -53,3 +53,10 @@ target_link_libraries(Corvane
         corvane_engine
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
+
+# Tools and tests that drive the processor directly link its shared code, so JUCE is
+# compiled once for everything.
+add_library(corvane_plugin_core INTERFACE)
+target_link_libraries(corvane_plugin_core INTERFACE Corvane)
+target_include_directories(corvane_plugin_core INTERFACE $<TARGET_PROPERTY:Corvane,INCLUDE_DIRECTORIES>)
+target_compile_definitions(corvane_plugin_core INTERFACE $<TARGET_PROPERTY:Corvane,COMPILE_DEFINITIONS>)

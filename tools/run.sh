@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Builds Corvane in Release and installs the plug-ins into the user's folders.
+# Builds Corvane in Release, installs the plug-ins into the user's folders and renders a demo.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
 
 "$root/tools/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_BENCH=OFF
-cmake --build "$build" --target Corvane_VST Corvane_VST3 Corvane_LV2 Corvane_Standalone
+cmake --build "$build" --target Corvane_VST Corvane_VST3 Corvane_LV2 Corvane_Standalone corvane-render
 
 artefacts="$build/Corvane_artefacts/Release"
 mkdir -p "$HOME/.vst" "$HOME/.vst3" "$HOME/.lv2" "$HOME/.local/bin"
@@ -15,9 +15,16 @@ rm -rf "$HOME/.vst3/Corvane.vst3" "$HOME/.lv2/Corvane.lv2"
 cp -R "$artefacts/VST3/Corvane.vst3" "$HOME/.vst3/"
 cp -R "$artefacts/LV2/Corvane.lv2" "$HOME/.lv2/"
 install -m 755 "$artefacts/Standalone/Corvane" "$HOME/.local/bin/Corvane"
+install -m 755 "$build/tools/corvane-render" "$HOME/.local/bin/corvane-render"
+
+# A built-in dry phrase through the default Chrome plate.
+demo="$build/corvane-demo.wav"
+"$build/tools/corvane-render" --quiet --demo "$demo"
 
 echo "Installed Corvane 1.6.3:"
 echo "  VST2        $HOME/.vst/Corvane.so"
 echo "  VST3        $HOME/.vst3/Corvane.vst3"
 echo "  LV2         $HOME/.lv2/Corvane.lv2"
 echo "  Standalone  $HOME/.local/bin/Corvane"
+echo "  Renderer    $HOME/.local/bin/corvane-render"
+echo "Demo render (Chrome, default settings): $demo"

@@ -1,14 +1,7 @@
-# Tests that need the processor link the plug-in's shared code, so JUCE is compiled once.
-add_library(corvane_plugin_for_tests INTERFACE)
-target_link_libraries(corvane_plugin_for_tests INTERFACE Corvane GTest::gtest)
-target_include_directories(corvane_plugin_for_tests INTERFACE
-    $<TARGET_PROPERTY:Corvane,INCLUDE_DIRECTORIES>)
-target_compile_definitions(corvane_plugin_for_tests INTERFACE
-    $<TARGET_PROPERTY:Corvane,COMPILE_DEFINITIONS>)
 
 file(GLOB CORVANE_PLUGIN_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/Test*.cpp)
 add_executable(corvane_plugin_tests ${CORVANE_PLUGIN_TEST_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/JuceTestMain.cpp)
-target_link_libraries(corvane_plugin_tests PRIVATE corvane_plugin_for_tests)
+target_link_libraries(corvane_plugin_tests PRIVATE corvane_plugin_core GTest::gtest)
 gtest_discover_tests(corvane_plugin_tests DISCOVERY_TIMEOUT 120)
 
 # What a VST 2 host sees through the binary interface: no JUCE on the host side.

@@ -1,0 +1,155 @@
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace
+{
+struct Result
+{
+    int exitCode;
+    std::string output; // stdout and stderr together
+};
+
+Result run (const std::string& arguments)
+{
+    const std::string command = std::string (CORVANE_RENDER) + " " + arguments + " 2>&1";
+    Result r { -1, {} };
+    if (FILE* pipe = popen (command.c_str(), "r"))
+    {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread (buffer, 1, sizeof (buffer), pipe)) > 0)
+            r.output.append (buffer, n);
+        const int status = pclose (pipe);
+        r.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    }
+    return r;
+}
+
+struct RenderCli : ::testing::Test
+{
+    juce::TemporaryFile folderFile;
+    juce::File dir;
+
+    void SetUp() override
+    {
+        dir = folderFile.getFile();
+        ASSERT_TRUE (dir.createDirectory());
+        writeWav ("stereo.wav", 2, 48000.0, 24000);
+        writeWav ("mono.wav", 1, 44100.0, 22050);
+        dir.getChildFile ("not-audio.wav").replaceWithText ("this is not a wave file");
+    }
+
+    void TearDown() override { dir.deleteRecursively(); }
+
+    std::string path (const char* name) const { return dir.getChildFile (name).getFullPathName().toStdString(); }
+
+    void writeWav (const char* name, int channels, double rate, int length)
+    {
+        juce::AudioBuffer<float> b (channels, length);
+        b.clear();
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < 2000; ++i)
+                b.setSample (c, i, 0.5f * std::sin (0.02f * (float) i * (float) (c + 1)) * std::exp (-0.002f * (float) i));
+        auto stream = dir.getChildFile (name).createOutputStream();
+        ASSERT_NE (stream, nullptr);
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            juce::WavAudioFormat().createWriterFor (stream.get(), rate, (unsigned) channels, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        writer->writeFromAudioSampleBuffer (b, 0, length);
+    }
+
+    std::unique_ptr<juce::AudioFormatReader> open (const char* name)
+    {
+        juce::AudioFormatManager m;
+        m.registerBasicFormats();
+        return std::unique_ptr<juce::AudioFormatReader> (m.createReaderFor (dir.getChildFile (name)));
+    }
+};
+} // namespace
+
+TEST_F (RenderCli, InvocationsAndTheirAnswers)
+{
+    struct Row
+    {
+        std::string args;
+        int exitCode;
+        const char* says; // a piece of what it prints
+    };
+    const std::string in = path ("stereo.wav"), out = path ("out.wav");
+    const Row rows[] = {
+        { "--help", 0, "usage: corvane-render" },
+        { "--version", 0, "corvane-render 1.6.3" },
+        { "--list-types", 0, "Lithium" },
+        { "--list-params", 0, "--predelay   PreDelay" },
+        { "--quiet " + in + " " + out, 0, "" },
+        { "--quiet --type chrome --decay 1.5 --mix 50 --predelay 20 --width 150 " + in + " " + out, 0, "" },
+        { "--quiet --tail 0.25 --bits 16 " + in + " " + out, 0, "" },
+        { "", 2, "expected an input and an output file" },
+        { in, 2, "expected an input and an output file" },
+        { "--frobnicate " + in + " " + out, 2, "unknown option --frobnicate" },
+        { "--type Zinc " + in + " " + out, 2, "unknown plate type 'Zinc'" },
+        { "--decay 40 " + in + " " + out, 2, "--decay 40 is out of range: Decay takes 0.5 to 30 s" },
+        { "--low-gain -13 " + in + " " + out, 2, "LowEQGain takes -12 to 12 dB" },
+        { "--mix lots " + in + " " + out, 2, "--mix takes a number, not 'lots'" },
+        { "--mix nan " + in + " " + out, 2, "--mix takes a number" },
+        { "--mix", 2, "--mix needs a value" },
+        { "--block 0 " + in + " " + out, 2, "--block takes a whole number from 1 to 8192" },
+        { "--block 9000 " + in + " " + out, 2, "--block takes a whole number" },
+        { "--bits 12 " + in + " " + out, 2, "--bits takes 16 or 24" },
+        { "--tail -1 " + in + " " + out, 2, "--tail takes a number of seconds" },
+        { in + " " + path ("out.mp3"), 2, "must end in .wav, .aif or .aiff" },
+        { path ("missing.wav") + " " + out, 1, "cannot read" },
+        { path ("not-audio.wav") + " " + out, 1, "not a WAV or AIFF file" },
+        { in + " " + path ("no/such/folder/out.wav"), 1, "no such folder" },
+        { in + " " + dir.getFullPathName().toStdString(), 2, "must end in" },
+    };
+
+    for (const auto& r : rows)
+    {
+        const auto result = run (r.args);
+        EXPECT_EQ (result.exitCode, r.exitCode) << r.args << "\n" << result.output;
+        EXPECT_NE (result.output.find (r.says), std::string::npos) << r.args << "\n" << result.output;
+        if (r.exitCode != 0)
+            EXPECT_EQ (std::count (result.output.begin(), result.output.end(), '\n'), 1) << "one line: " << result.output;
+    }
+
+    // No failed render leaves anything behind under a temporary name.
+    for (const auto& f : dir.findChildFiles (juce::File::findFiles, false))
+        EXPECT_FALSE (f.getFileName().contains ("temp")) << f.getFileName();
+}
+
+TEST_F (RenderCli, MonoRendersStereoWithATail)
+{
+    ASSERT_EQ (run ("--quiet " + path ("mono.wav") + " " + path ("out.wav")).exitCode, 0);
+    auto reader = open ("out.wav");
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->sampleRate, 44100.0);
+    EXPECT_EQ (reader->bitsPerSample, 32u);
+    EXPECT_TRUE (reader->usesFloatingPointData);
+    EXPECT_GT (reader->lengthInSamples, 22050); // the tail goes on after the input
+    EXPECT_LT (reader->lengthInSamples, 44100 * 61);
+
+    juce::AudioBuffer<float> b (2, (int) reader->lengthInSamples);
+    reader->read (&b, 0, b.getNumSamples(), 0, true, true);
+    EXPECT_GT (b.getRMSLevel (1, 0, 22050), 1e-4f); // the right output carries the mono input's reverb
+}
+
+TEST_F (RenderCli, BlockSizeDoesNotChangeTheOutput)
+{
+    const std::string in = path ("stereo.wav");
+    ASSERT_EQ (run ("--quiet --mod-depth 40 --block 512 " + in + " " + path ("a.wav")).exitCode, 0);
+    for (const char* block : { "1", "37", "4096" })
+    {
+        ASSERT_EQ (run (std::string ("--quiet --mod-depth 40 --block ") + block + " " + in + " " + path ("b.wav")).exitCode, 0);
+        EXPECT_TRUE (dir.getChildFile ("a.wav").hasIdenticalContentTo (dir.getChildFile ("b.wav"))) << "block " << block;
+    }
+}
