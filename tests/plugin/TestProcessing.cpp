@@ -125,3 +125,38 @@ TEST (ProcessorBlocks, MonoLayoutsReadAndWriteChannelZero)
     p.processBlock (mono, midi);
     EXPECT_TRUE (sameAudio (mono, dry));
 }
+
+TEST (ProcessorBlocks, AnUnchangedTypeKeepsTheTailAnotherValueRebuilds)
+{
+    Corvane p;
+    p.prepareToPlay (48000.0, 512);
+    juce::MidiBuffer midi;
+
+    auto ringOut = [&] {
+        juce::AudioBuffer<float> b (2, 512);
+        b.clear();
+        b.setSample (0, 0, 1.0f);
+        b.setSample (1, 0, 1.0f);
+        p.processBlock (b, midi);
+        b.clear();
+        p.processBlock (b, midi);
+    };
+    auto tailLevel = [&] {
+        juce::AudioBuffer<float> b (2, 512);
+        b.clear();
+        p.processBlock (b, midi);
+        return b.getMagnitude (0, 512);
+    };
+
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    ringOut();
+    p.setParameter (corvane::kType, 1.0f / 24.0f); // the value it already has
+    EXPECT_GT (tailLevel(), 1e-4f);
+
+    // A different value that still means Chrome is a real change: the tank is rebuilt.
+    ringOut();
+    p.setParameter (corvane::kType, 1.5f / 24.0f);
+    EXPECT_LT (tailLevel(), 1e-9f); // only the resamplers' anti-denormal offset remains
+    EXPECT_EQ (p.getParameterText (corvane::kType), "Chrome");
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+}
