@@ -85,8 +85,26 @@ void DelayLine::readBlock (float* out, int n, int delaySamples, float gain) cons
 
 void DelayLine::allpassBlock (const float* in, float* out, int n, int delaySamples, float gain)
 {
-    float* b = buffer.data();
     const int lead = delaySamples - n;
+    if (lead >= n && n <= kMaxBlock)
+    {
+        // The loop is at least a block long, so nothing read here was written in this block:
+        // read, filter and write as three straight passes the compiler vectorises.
+        alignas (16) float v[kMaxBlock];
+        alignas (16) float w[kMaxBlock];
+        readBlock (v, n, lead, 1.0f);
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = in[i];
+            const float y = v[i] - gain * x;
+            out[i] = y;
+            w[i] = x + gain * y;
+        }
+        writeBlock (w, n);
+        return;
+    }
+
+    float* b = buffer.data();
     for (int i = 0; i < n; ++i)
     {
         const float v = b[(writeIndex + lead - i) & mask];

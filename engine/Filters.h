@@ -38,6 +38,21 @@ struct FirstOrderSection
 
     void run (const float* in, float* out, int n)
     {
+        if (a1 == 0.0f && n <= kMaxBlock)
+        {
+            // No feedback: the state is b1 times the previous input, so the loop vectorises.
+            alignas (16) float x[kMaxBlock];
+            for (int i = 0; i < n; ++i)
+                x[i] = in[i];
+            if (n > 0)
+            {
+                out[0] = b0 * x[0] + s;
+                for (int i = 1; i < n; ++i)
+                    out[i] = b0 * x[i] + b1 * x[i - 1];
+                s = b1 * x[n - 1];
+            }
+            return;
+        }
         float state = s;
         for (int i = 0; i < n; ++i)
         {

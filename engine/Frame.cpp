@@ -196,31 +196,57 @@ void PlateEngine::runFrameBlock (const PlateTypeDef& def, int stages)
         softClip (r, r, hostLength);
     }
 
-    outputAllpassDenominator[0].run (l, l, hostLength);
-    outputAllpassDenominator[1].run (r, r, hostLength);
+    outputStages (l, r, hostLength);
+}
 
-    // Width: a 700 Hz crossover, each band with its own direct and cross gains.
-    float* loL = work[4].data();
-    float* loR = work[5].data();
-    widthLowpass[0].run (l, loL, hostLength, widthCoef);
-    widthLowpass[1].run (r, loR, hostLength, widthCoef);
+void PlateEngine::outputStages (const float* l, const float* r, int n)
+{
+    // Output allpass, width crossover and matrix, and the two equaliser shelves, fused into one
+    // pass: their eight short recursions run side by side instead of one after another.
+    // Each stage computes exactly what its own block run would.
+    FirstOrderSection& apL = outputAllpassDenominator[0];
+    FirstOrderSection& apR = outputAllpassDenominator[1];
+    FirstOrderSection& loL = eqLowSection[0];
+    FirstOrderSection& loR = eqLowSection[1];
+    FirstOrderSection& hiL = eqHighSection[0];
+    FirstOrderSection& hiR = eqHighSection[1];
+    float sApL = apL.s, sApR = apR.s, sLoL = loL.s, sLoR = loR.s, sHiL = hiL.s, sHiR = hiR.s;
+    float crossL = widthLowpass[0].y, crossR = widthLowpass[1].y;
+    const float gw = widthCoef, kw = 1.0f - gw;
     const float dLo = widthDirectLow, xLo = widthCrossLow, dHi = widthDirectHigh, xHi = widthCrossHigh;
     float* outL = ioBufferL.data();
     float* outR = ioBufferR.data();
-    for (int i = 0; i < hostLength; ++i)
+
+    for (int i = 0; i < n; ++i)
     {
-        const float hiL = l[i] - loL[i];
-        const float hiR = r[i] - loR[i];
-        outL[i] = dLo * loL[i] + xLo * loR[i] + dHi * hiL + xHi * hiR;
-        outR[i] = dLo * loR[i] + xLo * loL[i] + dHi * hiR + xHi * hiL;
+        const float xl = l[i], xr = r[i];
+        const float al = apL.b0 * xl + sApL;
+        const float ar = apR.b0 * xr + sApR;
+        sApL = apL.b1 * xl - apL.a1 * al;
+        sApR = apR.b1 * xr - apR.a1 * ar;
+
+        crossL = kw * crossL + gw * al;
+        crossR = kw * crossR + gw * ar;
+        const float highL = al - crossL;
+        const float highR = ar - crossR;
+        const float wl = dLo * crossL + xLo * crossR + dHi * highL + xHi * highR;
+        const float wr = dLo * crossR + xLo * crossL + dHi * highR + xHi * highL;
+
+        const float el = loL.b0 * wl + sLoL;
+        const float er = loR.b0 * wr + sLoR;
+        sLoL = loL.b1 * wl - loL.a1 * el;
+        sLoR = loR.b1 * wr - loR.a1 * er;
+        const float hl = hiL.b0 * el + sHiL;
+        const float hr = hiR.b0 * er + sHiR;
+        sHiL = hiL.b1 * el - hiL.a1 * hl;
+        sHiR = hiR.b1 * er - hiR.a1 * hr;
+        outL[i] = hl;
+        outR[i] = hr;
     }
 
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        float* x = ch == 0 ? outL : outR;
-        eqLowSection[ch].run (x, x, hostLength);
-        eqHighSection[ch].run (x, x, hostLength);
-    }
+    apL.s = sApL; apR.s = sApR; loL.s = sLoL; loR.s = sLoR; hiL.s = sHiL; hiR.s = sHiR;
+    widthLowpass[0].y = crossL;
+    widthLowpass[1].y = crossR;
 }
 
 } // namespace corvane

@@ -27,25 +27,37 @@ void HalfbandBase::clear()
     scratchB.zero();
 }
 
-void HalfbandBase::runBranch (int first, float* x, int n)
+void HalfbandBase::runBranches (float* a, float* b, int n)
 {
-    // Sample by sample through all four sections: the four recursions overlap in the pipeline
-    // instead of waiting for each other block by block. Same arithmetic as section by section.
-    AllpassSection* s = sections + first;
-    float c0 = s[0].coef, c1 = s[1].coef, c2 = s[2].coef, c3 = s[3].coef;
-    float d0 = s[0].dn, d1 = s[1].dn, d2 = s[2].dn, d3 = s[3].dn;
-    float z0 = s[0].w1, z1 = s[1].w1, z2 = s[2].w1, z3 = s[3].w1;
+    // Sample by sample through both branches: their eight recursions overlap in the pipeline
+    // instead of waiting for each other. Same arithmetic as section by section.
+    AllpassSection* sa = sections;
+    AllpassSection* sb = sections + 6;
+    const float ca0 = sa[0].coef, ca1 = sa[1].coef, ca2 = sa[2].coef, ca3 = sa[3].coef;
+    const float cb0 = sb[0].coef, cb1 = sb[1].coef, cb2 = sb[2].coef, cb3 = sb[3].coef;
+    const float da0 = sa[0].dn, da1 = sa[1].dn, da2 = sa[2].dn, da3 = sa[3].dn;
+    const float db0 = sb[0].dn, db1 = sb[1].dn, db2 = sb[2].dn, db3 = sb[3].dn;
+    float za0 = sa[0].w1, za1 = sa[1].w1, za2 = sa[2].w1, za3 = sa[3].w1;
+    float zb0 = sb[0].w1, zb1 = sb[1].w1, zb2 = sb[2].w1, zb3 = sb[3].w1;
     for (int i = 0; i < n; ++i)
     {
-        float v = x[i];
-        float w = v + d0 - c0 * z0; v = c0 * w + z0; z0 = w;
-        w = v + d1 - c1 * z1; v = c1 * w + z1; z1 = w;
-        w = v + d2 - c2 * z2; v = c2 * w + z2; z2 = w;
-        w = v + d3 - c3 * z3; v = c3 * w + z3; z3 = w;
-        x[i] = v;
+        float u = a[i];
+        float v = b[i];
+        float w = u + da0 - ca0 * za0; u = ca0 * w + za0; za0 = w;
+        float x = v + db0 - cb0 * zb0; v = cb0 * x + zb0; zb0 = x;
+        w = u + da1 - ca1 * za1; u = ca1 * w + za1; za1 = w;
+        x = v + db1 - cb1 * zb1; v = cb1 * x + zb1; zb1 = x;
+        w = u + da2 - ca2 * za2; u = ca2 * w + za2; za2 = w;
+        x = v + db2 - cb2 * zb2; v = cb2 * x + zb2; zb2 = x;
+        w = u + da3 - ca3 * za3; u = ca3 * w + za3; za3 = w;
+        x = v + db3 - cb3 * zb3; v = cb3 * x + zb3; zb3 = x;
+        a[i] = u;
+        b[i] = v;
     }
-    s[0].w1 = z0; s[1].w1 = z1; s[2].w1 = z2; s[3].w1 = z3;
-    s[0].dn = -d0; s[1].dn = -d1; s[2].dn = -d2; s[3].dn = -d3;
+    sa[0].w1 = za0; sa[1].w1 = za1; sa[2].w1 = za2; sa[3].w1 = za3;
+    sb[0].w1 = zb0; sb[1].w1 = zb1; sb[2].w1 = zb2; sb[3].w1 = zb3;
+    sa[0].dn = -da0; sa[1].dn = -da1; sa[2].dn = -da2; sa[3].dn = -da3;
+    sb[0].dn = -db0; sb[1].dn = -db1; sb[2].dn = -db2; sb[3].dn = -db3;
 }
 
 void HalfbandDecimator::run (const float* in, float* out, int n)
@@ -58,8 +70,7 @@ void HalfbandDecimator::run (const float* in, float* out, int n)
     for (int k = 1; k < n; ++k)
         b[k] = in[2 * k - 1];
     previous = in[2 * n - 1];
-    runBranch (0, a, n);
-    runBranch (6, b, n);
+    runBranches (a, b, n);
     for (int k = 0; k < n; ++k)
         out[k] = 0.5f * (a[k] + b[k]);
 }
@@ -70,8 +81,7 @@ void HalfbandInterpolator::run (const float* in, float* out, int n)
     float* b = scratchB.data();
     for (int k = 0; k < n; ++k)
         a[k] = b[k] = in[k];
-    runBranch (0, a, n);
-    runBranch (6, b, n);
+    runBranches (a, b, n);
     for (int k = 0; k < n; ++k)
     {
         out[2 * k] = a[k];

@@ -28,8 +28,8 @@ struct HalfbandBase
     void clear();
 
 protected:
-    // Runs one branch (four sections starting at `first`) over x in place; flips the offsets.
-    void runBranch (int first, float* x, int n);
+    // Runs branch A over a and branch B over b, in place, and flips the offsets.
+    void runBranches (float* a, float* b, int n);
 };
 
 struct HalfbandDecimator : HalfbandBase
@@ -40,7 +40,7 @@ struct HalfbandDecimator : HalfbandBase
 
 struct HalfbandInterpolator : HalfbandBase
 {
-    // in: n samples, out: 2n samples (n <= 64). in and out must not overlap.
+    // in: n samples, out: 2n samples (n <= 64); in place is fine.
     void run (const float* in, float* out, int n);
 };
 

@@ -119,6 +119,7 @@ public:
 
 private:
     void runFrameBlock (const PlateTypeDef& def, int stages);
+    void outputStages (const float* left, const float* right, int n);
     void updateSmoothingCoefs();
     void updateLowShelf();
     void updateHighShelf();

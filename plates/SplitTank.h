@@ -48,6 +48,10 @@ void splitTankSize (PlateEngine& e, const SplitTankSpec& spec);
 void splitTankDecay (PlateEngine& e, const SplitTankSpec& spec);
 void splitTankStep (PlateEngine& e, const SplitTankSpec& spec, const float* inL, const float* inR, bool highRate);
 
+struct TankState;
+// The lines' three-stage damping; `vectorised` picks the four-lines-at-once path where there is one.
+void splitTankDampLines (TankState& t, int n, bool thirdStage, bool vectorised);
+
 // Binds one spec to the routine slots of a PlateTypeDef.
 template <const SplitTankSpec& Spec>
 struct SplitTankRoutines
