@@ -101,9 +101,6 @@ void Corvane::setCurrentProgram (int) {}
 const juce::String Corvane::getProgramName (int) { return {}; }
 void Corvane::changeProgramName (int, const juce::String&) {}
 
-void Corvane::getStateInformation (juce::MemoryBlock&) {}
-void Corvane::setStateInformation (const void*, int) {}
-
 bool Corvane::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const int nIn = layouts.getMainInputChannels();

@@ -61,6 +61,20 @@ public:
     // The normalised value a typed text denotes for a parameter (out-of-range text is clamped).
     float getParameterValueForText (int index, const juce::String& text) const;
 
+    // Writes the current settings as a preset file; false when the file could not be written,
+    // in which case an existing file of that name is left as it was.
+    bool savePresetFile (const juce::File& file);
+    // Applies a preset file; a file that cannot be read or is not a Corvane preset changes nothing.
+    void loadPresetFile (const juce::File& file);
+    // Applies a preset document given as text (clipboard paste); other text changes nothing.
+    void loadPresetFromString (const juce::String& text);
+    // The current settings as one line of document text (clipboard copy).
+    void getPresetAsString (juce::String& text);
+
+    // The editor's size limits; a restored size is kept within them.
+    static constexpr int minEditorWidth = 550, maxEditorWidth = 1237;
+    static constexpr int minEditorHeight = 290, maxEditorHeight = 652;
+
     corvane::PlateEngine engine;
     int uiWidth = 825;
     int uiHeight = 435;

@@ -2,6 +2,7 @@
 file(GLOB CORVANE_PLUGIN_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/Test*.cpp)
 add_executable(corvane_plugin_tests ${CORVANE_PLUGIN_TEST_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/JuceTestMain.cpp)
 target_link_libraries(corvane_plugin_tests PRIVATE corvane_plugin_core GTest::gtest)
+target_compile_definitions(corvane_plugin_tests PRIVATE CORVANE_FIXTURE_DIR="${CMAKE_CURRENT_LIST_DIR}/fixtures")
 gtest_discover_tests(corvane_plugin_tests DISCOVERY_TIMEOUT 120)
 
 # What a VST 2 host sees through the binary interface: no JUCE on the host side.
