@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace corvane
 {
 
@@ -48,6 +52,15 @@ void DelayLine::setCapacity (int requestedLength)
     std::fill (rampDelay_, rampDelay_ + kTaps, 100.0f);
 }
 
+void DelayLine::setActiveLength (int length)
+{
+    int active = 1;
+    while (active < length && active < capacity_)
+        active <<= 1;
+    mask = active - 1;
+    writeIndex &= mask;
+}
+
 void DelayLine::clear()
 {
     buffer.zero();
@@ -57,6 +70,8 @@ void DelayLine::clear()
 void DelayLine::writeBlock (const float* in, int n)
 {
     float* b = buffer.data();
+    // The next block writes just below this one, into memory last touched a whole capacity ago.
+
     // Contiguous runs between wraps, so the copy stays a plain loop.
     int i = 0;
     while (i < n)
@@ -72,6 +87,8 @@ void DelayLine::writeBlock (const float* in, int n)
 void DelayLine::readBlock (float* out, int n, int delaySamples, float gain) const
 {
     const float* b = buffer.data();
+    // The next block reads just below this one; start fetching it now.
+
     int i = 0;
     while (i < n)
     {
@@ -114,12 +131,87 @@ void DelayLine::allpassBlock (const float* in, float* out, int n, int delaySampl
     }
 }
 
-void DelayLine::readModulatedBlock (float* out, int n, float targetDelay, float gain, float invN)
+float DelayLine::clampDelay (float targetDelay) const
 {
     // A negative or non-finite delay would index outside the coefficient table.
-    const float maxDelay = (float) (capacity_ - 2);
-    float target = targetDelay > 0.0f ? targetDelay : 0.0f;
-    target = target < maxDelay ? target : maxDelay;
+    const float maxDelay = (float) (mask - 1);
+    const float target = targetDelay > 0.0f ? targetDelay : 0.0f;
+    return target < maxDelay ? target : maxDelay;
+}
+
+void DelayLine::readModulatedBlock4 (DelayLine* const lines[4], float* const out[4], int n,
+                                     const float targetDelay[4], float gain, float invN)
+{
+    float start[4], step[4], target[4], y[4];
+    const float* b[4];
+    int w[4], m[4];
+    for (int l = 0; l < 4; ++l)
+    {
+        DelayLine& line = *lines[l];
+        target[l] = line.clampDelay (targetDelay[l]);
+        start[l] = line.rampDelay_[0];
+        step[l] = (target[l] - start[l]) * invN;
+        y[l] = line.tapState[0];
+        b[l] = line.buffer.data();
+        w[l] = line.writeIndex;
+        m[l] = line.mask;
+    }
+#if defined(__SSE2__)
+    if (n <= kMaxBlock)
+    {
+        // Ramp, split, table index and recursion as vectors; only the reads are per line.
+        const __m128 vStart = _mm_loadu_ps (start), vStep = _mm_loadu_ps (step);
+        const __m128i vWrite = _mm_loadu_si128 ((const __m128i*) w), vMask = _mm_loadu_si128 ((const __m128i*) m);
+        const __m128i one = _mm_set1_epi32 (1), byteMask = _mm_set1_epi32 (255);
+        __m128 vy = _mm_loadu_ps (y);
+        alignas (16) float ys[4 * kMaxBlock];
+        for (int i = 0; i < n; ++i)
+        {
+            const __m128 d = _mm_add_ps (vStart, _mm_mul_ps (_mm_set1_ps ((float) (i + 1)), vStep));
+            const __m128i k = _mm_cvttps_epi32 (d);
+            const __m128 f = _mm_sub_ps (d, _mm_cvtepi32_ps (k));
+            alignas (16) int idx[4], pos0[4], pos1[4];
+            _mm_store_si128 ((__m128i*) idx, _mm_and_si128 (_mm_cvttps_epi32 (_mm_mul_ps (f, _mm_set1_ps (256.0f))), byteMask));
+            const __m128i kp = _mm_add_epi32 (k, _mm_sub_epi32 (vWrite, _mm_set1_epi32 (i)));
+            _mm_store_si128 ((__m128i*) pos0, _mm_and_si128 (kp, vMask));
+            _mm_store_si128 ((__m128i*) pos1, _mm_and_si128 (_mm_add_epi32 (kp, one), vMask));
+            const __m128 eta = _mm_setr_ps (kAllpassTable[(std::size_t) idx[0]], kAllpassTable[(std::size_t) idx[1]],
+                                            kAllpassTable[(std::size_t) idx[2]], kAllpassTable[(std::size_t) idx[3]]);
+            const __m128 x0 = _mm_setr_ps (b[0][pos0[0]], b[1][pos0[1]], b[2][pos0[2]], b[3][pos0[3]]);
+            const __m128 x1 = _mm_setr_ps (b[0][pos1[0]], b[1][pos1[1]], b[2][pos1[2]], b[3][pos1[3]]);
+            vy = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (x0, vy), eta), x1);
+            _mm_store_ps (ys + 4 * i, vy);
+        }
+        _mm_storeu_ps (y, vy);
+        for (int l = 0; l < 4; ++l)
+            for (int i = 0; i < n; ++i)
+                out[l][i] = gain * ys[4 * i + l];
+    }
+    else
+#endif
+    for (int i = 0; i < n; ++i)
+    {
+        for (int l = 0; l < 4; ++l)
+        {
+            const float d = start[l] + (float) (i + 1) * step[l];
+            const int k = (int) d;
+            const float f = d - (float) k;
+            const float eta = kAllpassTable[(std::size_t) ((int) (f * 256.0f) & 255)];
+            const int p = w[l] - i;
+            y[l] = (b[l][(k + p) & m[l]] - y[l]) * eta + b[l][(k + p + 1) & m[l]];
+            out[l][i] = gain * y[l];
+        }
+    }
+    for (int l = 0; l < 4; ++l)
+    {
+        lines[l]->tapState[0] = y[l];
+        lines[l]->rampDelay_[0] = target[l];
+    }
+}
+
+void DelayLine::readModulatedBlock (float* out, int n, float targetDelay, float gain, float invN)
+{
+    const float target = clampDelay (targetDelay);
 
     const float* b = buffer.data();
     const float start = rampDelay_[0];

@@ -17,6 +17,12 @@ public:
 
     // Rounds up to a power of two; allocates only when the capacity actually changes.
     void setCapacity (int requestedLength);
+    // Uses only the first power of two >= length of the allocated memory (never more than the
+    // capacity), so a type whose lines are short keeps its write heads inside the caches.
+    // Never allocates. Call on a cleared line: positions are taken modulo the new size.
+    void setActiveLength (int length);
+    int activeCapacity() const { return mask + 1; }
+
     // Zeroes memory and read state; keeps capacity and write index.
     void clear();
 
@@ -26,6 +32,11 @@ public:
     void allpassBlock (const float* in, float* out, int n, int delaySamples, float gain);
     // Reads with a delay gliding linearly to `targetDelay` over the block, allpass interpolated.
     void readModulatedBlock (float* out, int n, float targetDelay, float gain, float invN);
+
+    // readModulatedBlock on four lines at once: the same arithmetic per line, with the four
+    // interpolator recursions interleaved so they overlap instead of waiting on each other.
+    static void readModulatedBlock4 (DelayLine* const lines[4], float* const out[4], int n,
+                                     const float targetDelay[4], float gain, float invN);
 
     void writeBlock (const float* in, int n);
     void advance (int n) { writeIndex = (writeIndex - n) & mask; }
@@ -39,6 +50,8 @@ public:
     static float allpassCoef (int i);
 
 private:
+    float clampDelay (float targetDelay) const;
+
     AlignedArray<float> buffer;
     int writeIndex = 0;
     int mask = 0;

@@ -128,8 +128,7 @@ void PlateEngine::runFrameBlock (const PlateTypeDef& def, int stages)
     for (int s = stages - 1; s >= 0; --s)
     {
         length /= 2;
-        decimators[2 * s].run (a, a, length);
-        decimators[2 * s + 1].run (b, b, length);
+        runDecimatorPair (decimators[2 * s], decimators[2 * s + 1], a, b, length);
     }
 
     if (def.frame.monoInput)
@@ -139,7 +138,7 @@ void PlateEngine::runFrameBlock (const PlateTypeDef& def, int stages)
     // Pre-delay: a delay of 0 would return the block just written.
     float* tankInL = work[2].data();
     float* tankInR = work[3].data();
-    const int maxDelay = preDelayLine[0].capacity() - tankLength;
+    const int maxDelay = preDelayLine[0].activeCapacity() - tankLength;
     const float delayF = preDelaySamples < (float) maxDelay ? preDelaySamples : (float) maxDelay;
     const int delay = std::max ((int) delayF, 0);
     preDelayLine[0].writeBlock (a, tankLength);
@@ -161,8 +160,8 @@ void PlateEngine::runFrameBlock (const PlateTypeDef& def, int stages)
 
     float* l = tankOutL.data();
     float* r = tankOutR.data();
-    runAllpassCascade (l, tankLength, dispersionState.data(), def.frame.dispersionSectionsLeft, dispersionCoef);
-    runAllpassCascade (r, tankLength, dispersionState.data() + 256, def.frame.dispersionSectionsRight, dispersionCoef);
+    runAllpassCascadePair (l, r, tankLength, dispersionState.data(), dispersionState.data() + 256,
+                           def.frame.dispersionSectionsLeft, def.frame.dispersionSectionsRight, dispersionCoef);
 
     // Output tone: a low shelf then a high shelf from two one-poles.
     float* lp = work[4].data();
@@ -181,8 +180,7 @@ void PlateEngine::runFrameBlock (const PlateTypeDef& def, int stages)
     length = tankLength;
     for (int s = 0; s < stages; ++s)
     {
-        interpolators[2 * s].run (l, l, length);
-        interpolators[2 * s + 1].run (r, r, length);
+        runInterpolatorPair (interpolators[2 * s], interpolators[2 * s + 1], l, r, length);
         length *= 2;
     }
 

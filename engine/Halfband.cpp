@@ -1,5 +1,9 @@
 #include "Halfband.h"
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace corvane
 {
 
@@ -87,6 +91,96 @@ void HalfbandInterpolator::run (const float* in, float* out, int n)
         out[2 * k] = a[k];
         out[2 * k + 1] = b[k];
     }
+}
+
+#if defined(__SSE2__)
+namespace
+{
+// Lanes: left A, left B, right A, right B. Runs the four sections of every lane over `x`
+// (n vectors) in place, then flips the offsets, exactly as runBranches does per resampler.
+void runLanes (HalfbandBase& left, HalfbandBase& right, __m128* x, int n)
+{
+    __m128 c[4], d[4], z[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        c[k] = _mm_setr_ps (left.sections[k].coef, left.sections[6 + k].coef, right.sections[k].coef, right.sections[6 + k].coef);
+        d[k] = _mm_setr_ps (left.sections[k].dn, left.sections[6 + k].dn, right.sections[k].dn, right.sections[6 + k].dn);
+        z[k] = _mm_setr_ps (left.sections[k].w1, left.sections[6 + k].w1, right.sections[k].w1, right.sections[6 + k].w1);
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        __m128 u = x[i];
+        for (int k = 0; k < 4; ++k)
+        {
+            const __m128 w = _mm_sub_ps (_mm_add_ps (u, d[k]), _mm_mul_ps (c[k], z[k]));
+            u = _mm_add_ps (_mm_mul_ps (c[k], w), z[k]);
+            z[k] = w;
+        }
+        x[i] = u;
+    }
+    for (int k = 0; k < 4; ++k)
+    {
+        alignas (16) float zs[4], ds[4];
+        _mm_store_ps (zs, z[k]);
+        _mm_store_ps (ds, d[k]);
+        left.sections[k].w1 = zs[0];
+        left.sections[6 + k].w1 = zs[1];
+        right.sections[k].w1 = zs[2];
+        right.sections[6 + k].w1 = zs[3];
+        left.sections[k].dn = -ds[0];
+        left.sections[6 + k].dn = -ds[1];
+        right.sections[k].dn = -ds[2];
+        right.sections[6 + k].dn = -ds[3];
+    }
+}
+} // namespace
+#endif
+
+void runDecimatorPair (HalfbandDecimator& left, HalfbandDecimator& right, float* l, float* r, int n)
+{
+#if defined(__SSE2__)
+    alignas (16) __m128 x[kMaxBlock / 2];
+    for (int k = 0; k < n; ++k)
+        x[k] = _mm_setr_ps (l[2 * k], k > 0 ? l[2 * k - 1] : left.previous, r[2 * k], k > 0 ? r[2 * k - 1] : right.previous);
+    left.previous = l[2 * n - 1];
+    right.previous = r[2 * n - 1];
+    runLanes (left, right, x, n);
+    const __m128 half = _mm_set1_ps (0.5f);
+    for (int k = 0; k < n; ++k)
+    {
+        // 0.5 (a + b) per channel: add lane pairs, then scale.
+        const __m128 sum = _mm_add_ps (x[k], _mm_shuffle_ps (x[k], x[k], _MM_SHUFFLE (2, 3, 0, 1)));
+        alignas (16) float v[4];
+        _mm_store_ps (v, _mm_mul_ps (half, sum));
+        l[k] = v[0];
+        r[k] = v[2];
+    }
+#else
+    left.run (l, l, n);
+    right.run (r, r, n);
+#endif
+}
+
+void runInterpolatorPair (HalfbandInterpolator& left, HalfbandInterpolator& right, float* l, float* r, int n)
+{
+#if defined(__SSE2__)
+    alignas (16) __m128 x[kMaxBlock / 2];
+    for (int k = 0; k < n; ++k)
+        x[k] = _mm_setr_ps (l[k], l[k], r[k], r[k]);
+    runLanes (left, right, x, n);
+    for (int k = 0; k < n; ++k)
+    {
+        alignas (16) float v[4];
+        _mm_store_ps (v, x[k]);
+        l[2 * k] = v[0];
+        l[2 * k + 1] = v[1];
+        r[2 * k] = v[2];
+        r[2 * k + 1] = v[3];
+    }
+#else
+    left.run (l, l, n);
+    right.run (r, r, n);
+#endif
 }
 
 } // namespace corvane

@@ -44,4 +44,10 @@ struct HalfbandInterpolator : HalfbandBase
     void run (const float* in, float* out, int n);
 };
 
+// Left and right resamplers of one stage run together: the four branch recursions (A and B of
+// each channel) share one vector, so each sample costs one vector step per section.
+// Same arithmetic as running each resampler on its own. In place is fine.
+void runDecimatorPair (HalfbandDecimator& left, HalfbandDecimator& right, float* l, float* r, int n);
+void runInterpolatorPair (HalfbandInterpolator& left, HalfbandInterpolator& right, float* l, float* r, int n);
+
 } // namespace corvane

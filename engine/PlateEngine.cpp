@@ -152,6 +152,15 @@ void PlateEngine::initType (const PlateTypeDef& def)
     internalRate = internalRateFor (def.frame, hostRate);
     controlBlock = (float) def.frame.blockSamples;
 
+    // Full memory unless the type limits its lines; the pre-delay needs 500 ms at this rate.
+    for (DelayLine* pool : { mainSegments, entrySegments })
+        for (int k = 0; k < 32; ++k)
+            pool[k].setActiveLength (pool[k].capacity());
+    for (auto& line : diffusionLines)
+        line.setActiveLength (line.capacity());
+    for (auto& line : preDelayLine)
+        line.setActiveLength ((int) (500.0f * internalRate / 1000.0f) + 4 * def.frame.blockSamples + 8);
+
     wetScale = def.frame.wetScale;
     inputAllpassFreqHz = def.frame.inputAllpassFreqHz;
     const SplitAllpass split = designSplitAllpass (inputAllpassFreqHz, hostRate);

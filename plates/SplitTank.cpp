@@ -155,6 +155,32 @@ void splitTankDampLines (TankState& t, int n, bool thirdStage, bool vectorised)
     dampScalar (t, n, thirdStage);
 }
 
+namespace
+{
+// Longest delay each line can need at this internal rate (Size 200 %, full modulation depth,
+// one block of reading ahead of the write), so the lines can use only that much memory.
+void limitLineMemory (PlateEngine& e, const SplitTankSpec& spec)
+{
+    const float saved = e.sizeFactor;
+    e.sizeFactor = 2.0f;
+    splitTankSize (e, spec);
+    e.sizeFactor = saved;
+    const TankState& t = e.tank;
+    const int block = 2 * e.current->frame.blockSamples + 4;
+    const int modulation = (int) (128.0f * e.internalRate / e.hostRate) + 4;
+    for (int k = 0; k < kLines; ++k)
+    {
+        e.entrySegments[k].setActiveLength (std::max (t.entryLength[k], 0) + block);
+        e.mainSegments[k].setActiveLength (std::max (t.mainLength[k], (int) t.mainLengthMod[k]) + modulation + block);
+    }
+    int longestDiffusion = 0;
+    for (int j = 0; j < kDiffusionStages; ++j)
+        longestDiffusion = std::max ({ longestDiffusion, t.diffusionDelayL[j], t.diffusionDelayR[j] });
+    for (auto& line : e.diffusionLines)
+        line.setActiveLength (longestDiffusion + block);
+}
+} // namespace
+
 void splitTankConstants (PlateEngine& e, const SplitTankSpec& spec)
 {
     TankState& t = e.tank;
@@ -167,6 +193,7 @@ void splitTankConstants (PlateEngine& e, const SplitTankSpec& spec)
         t.dampCornerHz[s] = spec.dampCornerHz[s];
         t.dampCoef[s] = onePoleCoef (spec.dampCornerHz[s], e.internalRate);
     }
+    limitLineMemory (e, spec);
 }
 
 void splitTankSize (PlateEngine& e, const SplitTankSpec& spec)
@@ -312,17 +339,22 @@ void splitTankStep (PlateEngine& e, const SplitTankSpec& spec, const float* inL,
     std::copy (t.line[spec.outputLineRight].s, t.line[spec.outputLineRight].s + n, t.outR.s);
     std::copy (t.line[spec.outputLineLeft].s, t.line[spec.outputLineLeft].s + n, t.outL.s);
 
+    // Main segments: lines 0..7 fixed reads, 8..15 modulated reads gliding over the block.
     for (int k = 0; k < kLines; ++k)
+        e.mainSegments[k].writeBlock (t.line[k].s, n);
+    for (int k = 0; k < 8; ++k)
+        e.mainSegments[k].readBlock (t.line[k].s, n, t.mainLength[k], 1.0f);
+    for (int first = 8; first < kLines; first += 4)
     {
-        DelayLine& seg = e.mainSegments[k];
-        float* p = t.line[k].s;
-        seg.writeBlock (p, n);
-        if (k < 8)
-            seg.readBlock (p, n, t.mainLength[k], 1.0f);
-        else
-            seg.readModulatedBlock (p, n, t.mainLengthMod[k] + m[k - 8], 1.0f, invN);
-        seg.advance (n);
+        DelayLine* const lines[4] = { &e.mainSegments[first], &e.mainSegments[first + 1],
+                                      &e.mainSegments[first + 2], &e.mainSegments[first + 3] };
+        float* const out[4] = { t.line[first].s, t.line[first + 1].s, t.line[first + 2].s, t.line[first + 3].s };
+        const float delays[4] = { t.mainLengthMod[first] + m[first - 8], t.mainLengthMod[first + 1] + m[first - 7],
+                                  t.mainLengthMod[first + 2] + m[first - 6], t.mainLengthMod[first + 3] + m[first - 5] };
+        DelayLine::readModulatedBlock4 (lines, out, n, delays, 1.0f, invN);
     }
+    for (int k = 0; k < kLines; ++k)
+        e.mainSegments[k].advance (n);
 
     mix (t, n, t.mixScale);
 

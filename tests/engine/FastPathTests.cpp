@@ -1,0 +1,146 @@
+// Every block that runs a faster form (several channels or lines at once, a feed-forward
+// shortcut) must give exactly what its plain form gives.
+
+#include "DelayLine.h"
+#include "Dispersion.h"
+#include "EngineTestSupport.h"
+#include "Filters.h"
+#include "Halfband.h"
+#include "SplitTank.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace corvane;
+using namespace corvane::test;
+
+TEST (FastPaths, ResamplerPairsMatchSingleResamplers)
+{
+    for (int n : { 32, 64, 16 })
+    {
+        const Stereo in = noise ((std::size_t) (2 * n * 50), 0.7f);
+        HalfbandDecimator decL, decR, pairL, pairR;
+        HalfbandInterpolator intL, intR, ipairL, ipairR;
+        for (std::size_t t0 = 0; t0 < in.size(); t0 += (std::size_t) (2 * n))
+        {
+            std::vector<float> a (in.left.begin() + (long) t0, in.left.begin() + (long) t0 + 2 * n);
+            std::vector<float> b (in.right.begin() + (long) t0, in.right.begin() + (long) t0 + 2 * n);
+            std::vector<float> pa = a, pb = b, sa (2 * (std::size_t) n), sb (2 * (std::size_t) n);
+            decL.run (a.data(), sa.data(), n);
+            decR.run (b.data(), sb.data(), n);
+            runDecimatorPair (pairL, pairR, pa.data(), pb.data(), n);
+            for (int k = 0; k < n; ++k)
+            {
+                ASSERT_EQ (pa[(std::size_t) k], sa[(std::size_t) k]) << n;
+                ASSERT_EQ (pb[(std::size_t) k], sb[(std::size_t) k]) << n;
+            }
+            std::vector<float> ua (sa.begin(), sa.begin() + n), ub (sb.begin(), sb.begin() + n);
+            std::vector<float> oa (2 * (std::size_t) n), ob (2 * (std::size_t) n);
+            intL.run (ua.data(), oa.data(), n);
+            intR.run (ub.data(), ob.data(), n);
+            ua.resize (2 * (std::size_t) n);
+            ub.resize (2 * (std::size_t) n);
+            runInterpolatorPair (ipairL, ipairR, ua.data(), ub.data(), n);
+            ASSERT_EQ (ua, oa) << n;
+            ASSERT_EQ (ub, ob) << n;
+        }
+    }
+}
+
+TEST (FastPaths, FourModulatedReadsMatchOneAtATime)
+{
+    DelayLine single[4], grouped[4];
+    for (int l = 0; l < 4; ++l)
+    {
+        single[l].setCapacity (2048);
+        grouped[l].setCapacity (2048);
+    }
+    const Stereo in = noise (32 * 300, 0.5f);
+    for (int block = 0; block < 300; ++block)
+    {
+        float delays[4];
+        float singleOut[4][32], groupedOut[4][32];
+        for (int l = 0; l < 4; ++l)
+        {
+            const float* x = (l % 2 ? in.right.data() : in.left.data()) + 32 * block;
+            single[l].writeBlock (x, 32);
+            grouped[l].writeBlock (x, 32);
+            delays[l] = 300.0f + 97.0f * (float) l + 40.0f * std::sin (0.05f * (float) (block + 7 * l));
+            single[l].readModulatedBlock (singleOut[l], 32, delays[l], 0.9f, 1.0f / 32.0f);
+        }
+        DelayLine* const lines[4] = { &grouped[0], &grouped[1], &grouped[2], &grouped[3] };
+        float* const outs[4] = { groupedOut[0], groupedOut[1], groupedOut[2], groupedOut[3] };
+        DelayLine::readModulatedBlock4 (lines, outs, 32, delays, 0.9f, 1.0f / 32.0f);
+        for (int l = 0; l < 4; ++l)
+        {
+            for (int i = 0; i < 32; ++i)
+                ASSERT_EQ (groupedOut[l][i], singleOut[l][i]) << "line " << l << " block " << block;
+            single[l].advance (32);
+            grouped[l].advance (32);
+        }
+    }
+}
+
+TEST (FastPaths, CascadePairMatchesTwoCascades)
+{
+    struct Row { int left, right; };
+    for (const Row& r : { Row { 27, 18 }, Row { 18, 27 }, Row { 30, 20 }, Row { 3, 0 }, Row { 8, 8 } })
+    {
+        const Stereo in = noise (32 * 40, 0.5f);
+        Stereo plain = in, paired = in;
+        std::vector<float> sl (64, 0.0f), sr (64, 0.0f), pl (64, 0.0f), pr (64, 0.0f);
+        for (std::size_t t0 = 0; t0 < in.size(); t0 += 32)
+        {
+            runAllpassCascade (plain.left.data() + t0, 32, sl.data(), r.left, -0.95f);
+            runAllpassCascade (plain.right.data() + t0, 32, sr.data(), r.right, -0.95f);
+            runAllpassCascadePair (paired.left.data() + t0, paired.right.data() + t0, 32, pl.data(), pr.data(),
+                                   r.left, r.right, -0.95f);
+        }
+        EXPECT_EQ (paired.left, plain.left) << r.left << "/" << r.right;
+        EXPECT_EQ (paired.right, plain.right) << r.left << "/" << r.right;
+    }
+}
+
+TEST (FastPaths, VectorisedDampingMatchesScalar)
+{
+    PlateEngine engine;
+    setDefaults (engine);
+    render (engine, noise (48000, 0.5f), 512); // real gains and states
+    for (bool third : { true, false })
+    {
+        TankState a = engine.tank;
+        TankState b = engine.tank;
+        splitTankDampLines (a, 32, third, true);
+        splitTankDampLines (b, 32, third, false);
+        for (int k = 0; k < 16; ++k)
+            for (int i = 0; i < 32; ++i)
+                ASSERT_EQ (a.line[k].s[i], b.line[k].s[i]) << "line " << k;
+        for (int s = 0; s < 3; ++s)
+            for (int k = 0; k < 16; ++k)
+                ASSERT_EQ (a.dampState[s][k], b.dampState[s][k]);
+    }
+}
+
+TEST (FastPaths, FeedForwardSectionMatchesTheRecursion)
+{
+    // a1 = 0 takes the feed-forward shortcut; the recursion written out below must agree with
+    // it to the last bit.
+    FirstOrderSection shortcut;
+    shortcut.a1 = 0.0f;
+    shortcut.b0 = -0.6f;
+    shortcut.b1 = 1.0f;
+    const Stereo in = noise (64 * 20, 0.9f);
+    std::vector<float> fast = in.left;
+    std::vector<float> slow (in.size());
+    float state = 0.0f;
+    for (std::size_t t0 = 0; t0 < in.size(); t0 += 64)
+        shortcut.run (fast.data() + t0, fast.data() + t0, 64);
+    for (std::size_t i = 0; i < in.size(); ++i)
+    {
+        const float y = -0.6f * in.left[i] + state;
+        state = 1.0f * in.left[i] - 0.0f * y;
+        slow[i] = y;
+    }
+    EXPECT_EQ (fast, slow);
+}
