@@ -17,6 +17,19 @@ cp -R "$artefacts/LV2/Corvane.lv2" "$HOME/.lv2/"
 install -m 755 "$artefacts/Standalone/Corvane" "$HOME/.local/bin/Corvane"
 install -m 755 "$build/tools/corvane-render" "$HOME/.local/bin/corvane-render"
 
+# Factory presets into the library's Factory folder: CORVANE_DATA_DIR, else the XDG data
+# folder (a relative XDG_DATA_HOME does not count), as the plug-in looks for them.
+data="${XDG_DATA_HOME:-}"
+[[ "$data" == /* ]] || data="$HOME/.local/share"
+data="${CORVANE_DATA_DIR:-$data}"
+factory="$data/Orrery Audio/Corvane/Presets/Factory"
+mkdir -p "$factory"
+shopt -s nullglob
+factory_presets=("$root"/presets/Factory/*.opreset)
+for preset in "${factory_presets[@]}"; do
+    install -m 644 "$preset" "$factory/"
+done
+
 # A built-in dry phrase through the default Chrome plate.
 demo="$build/corvane-demo.wav"
 "$build/tools/corvane-render" --quiet --demo "$demo"
@@ -27,4 +40,5 @@ echo "  VST3        $HOME/.vst3/Corvane.vst3"
 echo "  LV2         $HOME/.lv2/Corvane.lv2"
 echo "  Standalone  $HOME/.local/bin/Corvane"
 echo "  Renderer    $HOME/.local/bin/corvane-render"
+echo "  Presets     $factory (${#factory_presets[@]} factory presets)"
 echo "Demo render (Chrome, default settings): $demo"
