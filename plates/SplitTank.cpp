@@ -114,28 +114,49 @@ void damp (TankState& t, int n, bool thirdStage)
 }
 
 // Even lines and odd lines each through the same 8x8 Hadamard butterflies (strides 8, 4, 2
-// over the line index), then every pair exchanged.
+// over the line index), then every pair exchanged. The scaling rides on the first stage and
+// the exchange on the last, so each line is touched three times, not five.
 void mix (TankState& t, int n, float scale)
 {
-    for (int k = 0; k < kLines; ++k)
+    for (int a = 0; a < 8; ++a)
+    {
+        float* pa = t.line[a].s;
+        float* pb = t.line[a + 8].s;
         for (int i = 0; i < n; ++i)
-            t.line[k].s[i] *= scale;
-    for (int stride = 8; stride >= 2; stride /= 2)
-        for (int a = 0; a < kLines; ++a)
         {
-            if ((a / stride) % 2 != 0)
-                continue;
-            float* pa = t.line[a].s;
-            float* pb = t.line[a + stride].s;
-            for (int i = 0; i < n; ++i)
-            {
-                const float x = pa[i], y = pb[i];
-                pa[i] = x + y;
-                pb[i] = y - x;
-            }
+            const float x = pa[i] * scale, y = pb[i] * scale;
+            pa[i] = x + y;
+            pb[i] = y - x;
         }
-    for (int r = 0; r < kLines / 2; ++r)
-        std::swap (t.line[2 * r], t.line[2 * r + 1]);
+    }
+    for (int a = 0; a < kLines; ++a)
+    {
+        if ((a / 4) % 2 != 0)
+            continue;
+        float* pa = t.line[a].s;
+        float* pb = t.line[a + 4].s;
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = pa[i], y = pb[i];
+            pa[i] = x + y;
+            pb[i] = y - x;
+        }
+    }
+    for (int q = 0; q < kLines; q += 4)
+    {
+        float* p0 = t.line[q].s;
+        float* p1 = t.line[q + 1].s;
+        float* p2 = t.line[q + 2].s;
+        float* p3 = t.line[q + 3].s;
+        for (int i = 0; i < n; ++i)
+        {
+            const float x0 = p0[i], x1 = p1[i], x2 = p2[i], x3 = p3[i];
+            p0[i] = x1 + x3;
+            p1[i] = x0 + x2;
+            p2[i] = x3 - x1;
+            p3[i] = x2 - x0;
+        }
+    }
 }
 } // namespace
 
