@@ -160,8 +160,12 @@ void PlateEngine::runFrameBlock (const PlateTypeDef& def, int stages)
 
     float* l = tankOutL.data();
     float* r = tankOutR.data();
+    const FrameProfile& frame = def.frame;
     runAllpassCascadePair (l, r, tankLength, dispersionState.data(), dispersionState.data() + 256,
-                           def.frame.dispersionSectionsLeft, def.frame.dispersionSectionsRight, dispersionCoef);
+                           highRate ? frame.dispersionSectionsLeftHigh : frame.dispersionSectionsLeft,
+                           highRate ? frame.dispersionSectionsRightHigh : frame.dispersionSectionsRight, dispersionCoef);
+    if (frame.exchangeAfterDispersion)
+        std::swap (l, r);
 
     // Output tone: a low shelf then a high shelf from two one-poles.
     float* lp = work[4].data();

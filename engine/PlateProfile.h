@@ -10,8 +10,11 @@ struct FrameProfile
 {
     float wetScale = 1.0f;
     float inputAllpassFreqHz = 3183.0f;
-    int dispersionSectionsLeft = 0;
+    int dispersionSectionsLeft = 0;     // normal-rate kernel
     int dispersionSectionsRight = 0;
+    int dispersionSectionsLeftHigh = 0; // high-rate kernel
+    int dispersionSectionsRightHigh = 0;
+    bool exchangeAfterDispersion = false; // the dispersed left continues as the right channel
     float dispersionFreqHz = 100.0f;
     float toneLowCornerHz = 300.0f;
     float toneHighCornerHz = 3600.0f;

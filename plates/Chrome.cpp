@@ -51,6 +51,8 @@ constexpr FrameProfile kChromeFrame = {
     1.5f,     // wetScale
     3183.0f,  // inputAllpassFreqHz
     27, 18,   // dispersion sections left, right
+    27, 18,   // ... in the high-rate kernel
+    false,    // exchangeAfterDispersion
     100.0f,   // dispersionFreqHz
     300.0f, 3600.0f, // tone corners
     32,       // blockSamples

@@ -91,6 +91,8 @@ inline FrameProfile bareFrame (int blockSamples = 32, int stagesNormal = 1, int 
     f.inputAllpassFreqHz = 3183.0f;
     f.dispersionSectionsLeft = 0;
     f.dispersionSectionsRight = 0;
+    f.dispersionSectionsLeftHigh = 0;
+    f.dispersionSectionsRightHigh = 0;
     f.dispersionFreqHz = 100.0f;
     f.toneLowCornerHz = 300.0f;
     f.toneHighCornerHz = 3600.0f;

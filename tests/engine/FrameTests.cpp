@@ -146,6 +146,17 @@ TEST_F (Frame, MonoInputGivesEqualTankInputs)
     }
 }
 
+TEST_F (Frame, ChannelExchangeAfterDispersion)
+{
+    PlateTypeDef exchanging = bareType (bareFrame());
+    exchanging.frame.exchangeAfterDispersion = true;
+    use (exchanging);
+    setPlain (engine, kMix, 100.0f);
+    const Stereo out = render (engine, impulse (4096, 0, 1.0f, 0.0f), 512);
+    EXPECT_GT (maxAbs (out.right), 0.1f);
+    EXPECT_LT (maxAbs (out.left), 1e-6f);
+}
+
 TEST_F (Frame, InPlaceAndMonoOutputCalls)
 {
     const Stereo in = noise (3000, 0.5f);
