@@ -344,6 +344,14 @@ TEST (SoftClip, BoundedOddAndTransparentWhenSmall)
     }
     EXPECT_EQ (out[0], 0.0f);
     EXPECT_NEAR (out[1], 1.0e-4f, 1e-10f);
+
+    // One at a time takes the scalar path; it must agree with the four-wide one.
+    for (int i = 0; i < 15; ++i)
+    {
+        float single;
+        softClip (in + i, &single, 1);
+        EXPECT_EQ (single, out[i]) << in[i];
+    }
 }
 
 namespace
