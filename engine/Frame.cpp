@@ -26,7 +26,23 @@ void passThrough (const float* inL, const float* inR, float* outL, float* outR, 
 void mixSettled (const float* inL, const float* inR, float* outL, float* outR, int n,
                  float* ioL, float* ioR, float wet, float dry)
 {
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+#if defined(__SSE2__)
+    // Four samples read, then four written: fine for in-place calls, which stop the compiler
+    // from vectorising the plain loop.
+    const __m128 w = _mm_set1_ps (wet), d = _mm_set1_ps (dry);
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 xL = _mm_loadu_ps (inL + i), xR = _mm_loadu_ps (inR + i);
+        const __m128 yL = _mm_add_ps (_mm_mul_ps (w, _mm_loadu_ps (ioL + i)), _mm_mul_ps (d, xL));
+        const __m128 yR = _mm_add_ps (_mm_mul_ps (w, _mm_loadu_ps (ioR + i)), _mm_mul_ps (d, xR));
+        _mm_storeu_ps (outL + i, yL);
+        _mm_storeu_ps (outR + i, yR);
+        _mm_storeu_ps (ioL + i, xL);
+        _mm_storeu_ps (ioR + i, xR);
+    }
+#endif
+    for (; i < n; ++i)
     {
         const float xL = inL[i], xR = inR[i];
         outL[i] = wet * ioL[i] + dry * xL;
@@ -167,18 +183,28 @@ void PlateEngine::runFrameBlock (const PlateTypeDef& def, int stages)
     if (frame.exchangeAfterDispersion)
         std::swap (l, r);
 
-    // Output tone: a low shelf then a high shelf from two one-poles.
-    float* lp = work[4].data();
-    float* channels[2] = { l, r };
-    for (int ch = 0; ch < 2; ++ch)
+    // Output tone: a low shelf then a high shelf from two one-poles, both channels in one
+    // pass so their four recursions overlap. Same arithmetic as OnePoleLowpass::run.
     {
-        float* x = channels[ch];
-        toneLow[ch].run (x, lp, tankLength, toneLowCoef);
+        const float gLow = toneLowCoef, kLow = 1.0f - gLow, gHigh = toneHighCoef, kHigh = 1.0f - gHigh;
+        const float below = toneLowBelow, above = toneLowAbove, highAbove = toneHighAbove;
+        float lowL = toneLow[0].y, lowR = toneLow[1].y, highL = toneHigh[0].y, highR = toneHigh[1].y;
         for (int i = 0; i < tankLength; ++i)
-            x[i] = (x[i] - lp[i]) * toneLowAbove + lp[i] * toneLowBelow;
-        toneHigh[ch].run (x, lp, tankLength, toneHighCoef);
-        for (int i = 0; i < tankLength; ++i)
-            x[i] = lp[i] + (x[i] - lp[i]) * toneHighAbove;
+        {
+            float xl = l[i], xr = r[i];
+            lowL = kLow * lowL + gLow * xl;
+            lowR = kLow * lowR + gLow * xr;
+            xl = (xl - lowL) * above + lowL * below;
+            xr = (xr - lowR) * above + lowR * below;
+            highL = kHigh * highL + gHigh * xl;
+            highR = kHigh * highR + gHigh * xr;
+            l[i] = highL + (xl - highL) * highAbove;
+            r[i] = highR + (xr - highR) * highAbove;
+        }
+        toneLow[0].y = lowL;
+        toneLow[1].y = lowR;
+        toneHigh[0].y = highL;
+        toneHigh[1].y = highR;
     }
 
     length = tankLength;
