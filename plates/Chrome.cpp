@@ -6,7 +6,7 @@
 namespace corvane
 {
 
-constexpr SplitTankSpec kChromeTank = {
+constexpr SplitTankTable kChromeTank = {
     15989.0f,        // topLength
     116.70803f,      // ratioBase
     -32.0f,          // lengthOffsetSamples

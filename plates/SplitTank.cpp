@@ -180,11 +180,11 @@ namespace
 {
 // Longest delay each line can need at this internal rate (Size 200 %, full modulation depth,
 // one block of reading ahead of the write), so the lines can use only that much memory.
-void limitLineMemory (PlateEngine& e, const SplitTankSpec& spec)
+void limitLineMemory (PlateEngine& e, const SplitTankTable& table)
 {
     const float saved = e.sizeFactor;
     e.sizeFactor = 2.0f;
-    splitTankSize (e, spec);
+    splitTankSize (e, table);
     e.sizeFactor = saved;
     const TankState& t = e.tank;
     const int block = 2 * e.current->frame.blockSamples + 4;
@@ -202,33 +202,33 @@ void limitLineMemory (PlateEngine& e, const SplitTankSpec& spec)
 }
 } // namespace
 
-void splitTankConstants (PlateEngine& e, const SplitTankSpec& spec)
+void splitTankConstants (PlateEngine& e, const SplitTankTable& table)
 {
     TankState& t = e.tank;
-    t.mixScale = spec.mixScale;
-    t.diffusionGain1 = spec.diffusionGain1;
-    t.diffusionGain2 = spec.diffusionGain2;
-    t.earlyTapGain = spec.earlyTapGain;
+    t.mixScale = table.mixScale;
+    t.diffusionGain1 = table.diffusionGain1;
+    t.diffusionGain2 = table.diffusionGain2;
+    t.earlyTapGain = table.earlyTapGain;
     for (int s = 0; s < 3; ++s)
     {
-        t.dampCornerHz[s] = spec.dampCornerHz[s];
-        t.dampCoef[s] = onePoleCoef (spec.dampCornerHz[s], e.internalRate);
+        t.dampCornerHz[s] = table.dampCornerHz[s];
+        t.dampCoef[s] = onePoleCoef (table.dampCornerHz[s], e.internalRate);
     }
-    limitLineMemory (e, spec);
+    limitLineMemory (e, table);
 }
 
-void splitTankSize (PlateEngine& e, const SplitTankSpec& spec)
+void splitTankSize (PlateEngine& e, const SplitTankTable& table)
 {
     TankState& t = e.tank;
     const float fs = e.internalRate;
     const float x = e.sizeFactor;
-    const float sizeScale = (float) (((double) spec.sizeScaleBase + (double) spec.sizeScaleSlope * x) * fs / 48000.0);
-    const float q = std::pow (spec.ratioBase, 0.032258064f);
+    const float sizeScale = (float) (((double) table.sizeScaleBase + (double) table.sizeScaleSlope * x) * fs / 48000.0);
+    const float q = std::pow (table.ratioBase, 0.032258064f);
 
     t.totalLength = 0.0f;
     for (int k = 0; k < kLines; ++k)
     {
-        t.lineLength[k] = spec.topLength * std::pow (q, (float) (k - 15)) * sizeScale + spec.lengthOffsetSamples;
+        t.lineLength[k] = table.topLength * std::pow (q, (float) (k - 15)) * sizeScale + table.lengthOffsetSamples;
         t.lineLengthInt[k] = (int) std::floor (t.lineLength[k]);
         t.totalLength += t.lineLength[k];
     }
@@ -238,8 +238,8 @@ void splitTankSize (PlateEngine& e, const SplitTankSpec& spec)
     float a[kDiffusionStages], b[kDiffusionStages];
     for (int j = 0; j < 8; ++j)
     {
-        a[j] = spec.diffusionScale * t.lineLength[2 * j];
-        b[j] = spec.diffusionScale * t.lineLength[2 * j + 1];
+        a[j] = table.diffusionScale * t.lineLength[2 * j];
+        b[j] = table.diffusionScale * t.lineLength[2 * j + 1];
     }
     const float rho = a[7] / a[6];
     a[8] = a[7] * rho;
@@ -268,17 +268,17 @@ void splitTankSize (PlateEngine& e, const SplitTankSpec& spec)
         t.mainLengthMod[k] = t.lineLength[k] - t.tapLength[k];
     }
 
-    splitTankDecay (e, spec);
+    splitTankDecay (e, table);
 }
 
-void splitTankDecay (PlateEngine& e, const SplitTankSpec& spec)
+void splitTankDecay (PlateEngine& e, const SplitTankTable& table)
 {
     TankState& t = e.tank;
     const float fs = e.internalRate;
     const float seconds = e.decaySeconds;
-    const float lowSeconds = spec.lowSeconds.at (seconds);
-    const float high1Seconds = spec.high1Seconds.at (seconds);
-    const float high2Seconds = spec.high2Seconds.at (seconds);
+    const float lowSeconds = table.lowSeconds.at (seconds);
+    const float high1Seconds = table.high1Seconds.at (seconds);
+    const float high2Seconds = table.high2Seconds.at (seconds);
 
     for (int k = 0; k < kLines; ++k)
     {
@@ -290,15 +290,15 @@ void splitTankDecay (PlateEngine& e, const SplitTankSpec& spec)
         // line keeps midDecayGain x g(high2Seconds).
         t.shelf2Ratio[k] = loopGain (length, high2Seconds, fs) / t.shelf1Ratio[k];
     }
-    t.outputGain = spec.outputGainScale * std::sqrt (t.totalLength / (3.0f * fs))
-                   / std::sqrt (spec.outputGainRefLength / (3.0f * fs));
+    t.outputGain = table.outputGainScale * std::sqrt (t.totalLength / (3.0f * fs))
+                   / std::sqrt (table.outputGainRefLength / (3.0f * fs));
 
-    e.toneLowBelow = spec.toneLowBelow.at (seconds);
-    e.toneLowAbove = spec.toneLowAbove.at (seconds);
-    e.toneHighAbove = spec.toneHighAbove.at (seconds);
+    e.toneLowBelow = table.toneLowBelow.at (seconds);
+    e.toneLowAbove = table.toneLowAbove.at (seconds);
+    e.toneHighAbove = table.toneHighAbove.at (seconds);
 }
 
-void splitTankStep (PlateEngine& e, const SplitTankSpec& spec, const float* inL, const float* inR, bool highRate)
+void splitTankStep (PlateEngine& e, const SplitTankTable& table, const float* inL, const float* inR, bool highRate)
 {
     TankState& t = e.tank;
     const int n = e.current->frame.blockSamples;
@@ -338,7 +338,7 @@ void splitTankStep (PlateEngine& e, const SplitTankSpec& spec, const float* inL,
     }
 
     // Entry segments, with the chain outputs added into the line pairs that take input.
-    for (int pair = spec.firstInputPair; pair < kLines / 2; ++pair)
+    for (int pair = table.firstInputPair; pair < kLines / 2; ++pair)
     {
         const int j = pair - 1;
         for (int side = 0; side < 2; ++side)
@@ -357,8 +357,8 @@ void splitTankStep (PlateEngine& e, const SplitTankSpec& spec, const float* inL,
 
     damp (t, n, ! highRate);
 
-    std::copy (t.line[spec.outputLineRight].s, t.line[spec.outputLineRight].s + n, t.outR.s);
-    std::copy (t.line[spec.outputLineLeft].s, t.line[spec.outputLineLeft].s + n, t.outL.s);
+    std::copy (t.line[table.outputLineRight].s, t.line[table.outputLineRight].s + n, t.outR.s);
+    std::copy (t.line[table.outputLineLeft].s, t.line[table.outputLineLeft].s + n, t.outL.s);
 
     // Main segments: lines 0..7 fixed reads, 8..15 modulated reads gliding over the block.
     for (int k = 0; k < kLines; ++k)

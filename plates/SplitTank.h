@@ -3,7 +3,7 @@
 // The "split 16-line" tank family: two input diffusion chains feeding 16 lines, each line an
 // entry segment and a main segment with three-band damping between them, Hadamard mixing of
 // the even and the odd lines with a pair exchange, and modulated reads on lines 8..15.
-// A member type is one SplitTankSpec (data) plus its frame profile.
+// A member type is one SplitTankTable (data) plus its frame profile.
 
 #include "DecayTable.h"
 #include "PlateProfile.h"
@@ -11,7 +11,7 @@
 namespace corvane
 {
 
-struct SplitTankSpec
+struct SplitTankTable
 {
     // Size law: lineLength[k] = topLength q^(k-15) sizeScale + lengthOffset, q = ratioBase^(1/31),
     // sizeScale = (sizeScaleBase + sizeScaleSlope x) fs / 48000.
@@ -43,23 +43,23 @@ struct SplitTankSpec
     DecayTable toneHighAbove;
 };
 
-void splitTankConstants (PlateEngine& e, const SplitTankSpec& spec);
-void splitTankSize (PlateEngine& e, const SplitTankSpec& spec);
-void splitTankDecay (PlateEngine& e, const SplitTankSpec& spec);
-void splitTankStep (PlateEngine& e, const SplitTankSpec& spec, const float* inL, const float* inR, bool highRate);
+void splitTankConstants (PlateEngine& e, const SplitTankTable& table);
+void splitTankSize (PlateEngine& e, const SplitTankTable& table);
+void splitTankDecay (PlateEngine& e, const SplitTankTable& table);
+void splitTankStep (PlateEngine& e, const SplitTankTable& table, const float* inL, const float* inR, bool highRate);
 
 struct TankState;
 // The lines' three-stage damping; `vectorised` picks the four-lines-at-once path where there is one.
 void splitTankDampLines (TankState& t, int n, bool thirdStage, bool vectorised);
 
-// Binds one spec to the routine slots of a PlateTypeDef.
-template <const SplitTankSpec& Spec>
+// Binds one table to the routine slots of a PlateTypeDef.
+template <const SplitTankTable& Table>
 struct SplitTankRoutines
 {
-    static void constants (PlateEngine& e) { splitTankConstants (e, Spec); }
-    static void size (PlateEngine& e) { splitTankSize (e, Spec); }
-    static void decay (PlateEngine& e) { splitTankDecay (e, Spec); }
-    static void step (PlateEngine& e, const float* l, const float* r, bool highRate) { splitTankStep (e, Spec, l, r, highRate); }
+    static void constants (PlateEngine& e) { splitTankConstants (e, Table); }
+    static void size (PlateEngine& e) { splitTankSize (e, Table); }
+    static void decay (PlateEngine& e) { splitTankDecay (e, Table); }
+    static void step (PlateEngine& e, const float* l, const float* r, bool highRate) { splitTankStep (e, Table, l, r, highRate); }
 
     static constexpr PlateTypeDef makeType (int type, const char* name, const FrameProfile& frame)
     {
@@ -75,7 +75,7 @@ struct SplitTankRoutines
     }
 };
 
-extern const SplitTankSpec kChromeTank;
+extern const SplitTankTable kChromeTank;
 extern const PlateTypeDef kChromeType;
 
 } // namespace corvane
