@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace corvane;
@@ -73,7 +74,7 @@ TEST_F (Chrome, SizeScalesNominalLengthsAndHighRateKeepsThem)
     EXPECT_EQ (engine.internalRate, 24000.0f);
     for (int k = 0; k < 16; ++k)
         EXPECT_NEAR (tank().lineLength[k] + 32.0f, reference[k], 1e-6f * reference[k]) << k;
-    EXPECT_FLOAT_EQ (engine.modDepthSamples * 2.0f, 0.0f); // ModDepth default is 0
+    EXPECT_EQ (engine.modDepthSamples, 0.0f); // ModDepth default is 0
     setPlain (engine, kModDepth, 100.0f);
     EXPECT_FLOAT_EQ (engine.modDepthSamples, 32.0f); // half the 48 kHz depth
 }
@@ -137,4 +138,38 @@ TEST_F (Chrome, LeftInputReachesTheEvenLinesFirst)
         }
         EXPECT_TRUE (seen);
     }
+}
+
+TEST_F (Chrome, HighRateKernelLeavesOutTheThirdDampingStage)
+{
+    struct Row { int hostRateHz; bool thirdStageRuns; };
+    for (const Row& r : { Row { 48000, true }, Row { 96000, false }, Row { 44100, true }, Row { 192000, false } })
+    {
+        PlateEngine e;
+        setDefaults (e);
+        e.prepare (r.hostRateHz);
+        render (e, noise (8192, 0.5f), 512);
+        float third = 0.0f, second = 0.0f;
+        for (int k = 0; k < 16; ++k)
+        {
+            third = std::max (third, std::abs (e.tank.dampState[2][k]));
+            second = std::max (second, std::abs (e.tank.dampState[1][k]));
+        }
+        EXPECT_GT (second, 0.0f) << r.hostRateHz;
+        EXPECT_EQ (third > 0.0f, r.thirdStageRuns) << r.hostRateHz;
+    }
+}
+
+TEST_F (Chrome, ModulationDepthStartsAtItsTargetThenGlides)
+{
+    setPlain (engine, kModDepth, 100.0f);
+    setPlain (engine, kType, 1.0f); // a fresh type plays the depth as set
+    EXPECT_EQ (tank().modDepthSmoothed[0], engine.lfoDepths[0]);
+    EXPECT_EQ (tank().modDepthSmoothed[1], engine.lfoDepths[1]);
+
+    setPlain (engine, kModDepth, 0.0f); // a running tank glides with the 50 ms smoothing
+    render (engine, Stereo (64), 64);
+    EXPECT_GT (tank().modDepthSmoothed[0], 0.9f * 64.0f);
+    render (engine, Stereo (48000), 512);
+    EXPECT_LT (tank().modDepthSmoothed[0], 1e-3f);
 }
