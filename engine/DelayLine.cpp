@@ -67,9 +67,27 @@ void DelayLine::clear()
     std::fill (tapState, tapState + kTaps, 0.0f);
 }
 
+#if defined(__SSE2__)
+namespace
+{
+// The memory runs backwards in time; these move four samples and reverse their order.
+inline __m128 loadReversed (const float* p) { const __m128 v = _mm_loadu_ps (p); return _mm_shuffle_ps (v, v, _MM_SHUFFLE (0, 1, 2, 3)); }
+inline void storeReversed (float* p, __m128 v) { _mm_storeu_ps (p, _mm_shuffle_ps (v, v, _MM_SHUFFLE (0, 1, 2, 3))); }
+} // namespace
+#endif
+
 void DelayLine::writeBlock (const float* in, int n)
 {
     float* b = buffer.data();
+#if defined(__SSE2__)
+    const int top = writeIndex & mask;
+    if (top >= n - 1 && (n & 3) == 0) // no wrap inside the block
+    {
+        for (int i = 0; i < n; i += 4)
+            storeReversed (b + top - i - 3, _mm_loadu_ps (in + i));
+        return;
+    }
+#endif
     // The next block writes just below this one, into memory last touched a whole capacity ago.
 
     // Contiguous runs between wraps, so the copy stays a plain loop.
@@ -87,6 +105,16 @@ void DelayLine::writeBlock (const float* in, int n)
 void DelayLine::readBlock (float* out, int n, int delaySamples, float gain) const
 {
     const float* b = buffer.data();
+#if defined(__SSE2__)
+    const int top = (writeIndex + delaySamples) & mask;
+    if (top >= n - 1 && (n & 3) == 0)
+    {
+        const __m128 g = _mm_set1_ps (gain);
+        for (int i = 0; i < n; i += 4)
+            _mm_storeu_ps (out + i, _mm_mul_ps (g, loadReversed (b + top - i - 3)));
+        return;
+    }
+#endif
     // The next block reads just below this one; start fetching it now.
 
     int i = 0;
@@ -103,6 +131,24 @@ void DelayLine::readBlock (float* out, int n, int delaySamples, float gain) cons
 void DelayLine::allpassBlock (const float* in, float* out, int n, int delaySamples, float gain)
 {
     const int lead = delaySamples - n;
+#if defined(__SSE2__)
+    // Loop at least a block long and neither range wrapping: one pass, four samples a step.
+    const int readTop = (writeIndex + lead) & mask;
+    const int writeTop = writeIndex & mask;
+    if (lead >= n && readTop >= n - 1 && writeTop >= n - 1 && (n & 3) == 0)
+    {
+        float* b = buffer.data();
+        const __m128 g = _mm_set1_ps (gain);
+        for (int i = 0; i < n; i += 4)
+        {
+            const __m128 x = _mm_loadu_ps (in + i);
+            const __m128 y = _mm_sub_ps (loadReversed (b + readTop - i - 3), _mm_mul_ps (g, x));
+            _mm_storeu_ps (out + i, y);
+            storeReversed (b + writeTop - i - 3, _mm_add_ps (x, _mm_mul_ps (g, y)));
+        }
+        return;
+    }
+#endif
     if (lead >= n && n <= kMaxBlock)
     {
         // The loop is at least a block long, so nothing read here was written in this block:
