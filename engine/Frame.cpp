@@ -6,6 +6,10 @@
 #include "PlateEngine.h"
 #include "Saturation.h"
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include <algorithm>
 
 namespace corvane
@@ -245,6 +249,45 @@ void PlateEngine::outputStages (const float* l, const float* r, int n)
     float* outL = ioBufferL.data();
     float* outR = ioBufferR.data();
 
+#if defined(__SSE2__)
+    {
+        // Left and right in lanes 0 and 1 of one vector; the width matrix swaps them.
+        const __m128 apB0 = _mm_setr_ps (apL.b0, apR.b0, 0, 0), apB1 = _mm_setr_ps (apL.b1, apR.b1, 0, 0);
+        const __m128 apA1 = _mm_setr_ps (apL.a1, apR.a1, 0, 0);
+        const __m128 loB0 = _mm_setr_ps (loL.b0, loR.b0, 0, 0), loB1 = _mm_setr_ps (loL.b1, loR.b1, 0, 0);
+        const __m128 loA1 = _mm_setr_ps (loL.a1, loR.a1, 0, 0);
+        const __m128 hiB0 = _mm_setr_ps (hiL.b0, hiR.b0, 0, 0), hiB1 = _mm_setr_ps (hiL.b1, hiR.b1, 0, 0);
+        const __m128 hiA1 = _mm_setr_ps (hiL.a1, hiR.a1, 0, 0);
+        const __m128 vgw = _mm_set1_ps (gw), vkw = _mm_set1_ps (kw);
+        const __m128 vdLo = _mm_set1_ps (dLo), vxLo = _mm_set1_ps (xLo), vdHi = _mm_set1_ps (dHi), vxHi = _mm_set1_ps (xHi);
+        __m128 sAp = _mm_setr_ps (sApL, sApR, 0, 0), sLo = _mm_setr_ps (sLoL, sLoR, 0, 0), sHi = _mm_setr_ps (sHiL, sHiR, 0, 0);
+        __m128 cross = _mm_setr_ps (crossL, crossR, 0, 0);
+        for (int i = 0; i < n; ++i)
+        {
+            const __m128 x = _mm_setr_ps (l[i], r[i], 0, 0);
+            const __m128 a = _mm_add_ps (_mm_mul_ps (apB0, x), sAp);
+            sAp = _mm_sub_ps (_mm_mul_ps (apB1, x), _mm_mul_ps (apA1, a));
+            cross = _mm_add_ps (_mm_mul_ps (vkw, cross), _mm_mul_ps (vgw, a));
+            const __m128 high = _mm_sub_ps (a, cross);
+            const __m128 crossSwap = _mm_shuffle_ps (cross, cross, _MM_SHUFFLE (3, 2, 0, 1));
+            const __m128 highSwap = _mm_shuffle_ps (high, high, _MM_SHUFFLE (3, 2, 0, 1));
+            const __m128 w = _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_mul_ps (vdLo, cross), _mm_mul_ps (vxLo, crossSwap)),
+                                                     _mm_mul_ps (vdHi, high)),
+                                          _mm_mul_ps (vxHi, highSwap));
+            const __m128 e = _mm_add_ps (_mm_mul_ps (loB0, w), sLo);
+            sLo = _mm_sub_ps (_mm_mul_ps (loB1, w), _mm_mul_ps (loA1, e));
+            const __m128 h = _mm_add_ps (_mm_mul_ps (hiB0, e), sHi);
+            sHi = _mm_sub_ps (_mm_mul_ps (hiB1, e), _mm_mul_ps (hiA1, h));
+            outL[i] = _mm_cvtss_f32 (h);
+            outR[i] = _mm_cvtss_f32 (_mm_shuffle_ps (h, h, _MM_SHUFFLE (1, 1, 1, 1)));
+        }
+        alignas (16) float v[4];
+        _mm_store_ps (v, sAp); sApL = v[0]; sApR = v[1];
+        _mm_store_ps (v, sLo); sLoL = v[0]; sLoR = v[1];
+        _mm_store_ps (v, sHi); sHiL = v[0]; sHiR = v[1];
+        _mm_store_ps (v, cross); crossL = v[0]; crossR = v[1];
+    }
+#else
     for (int i = 0; i < n; ++i)
     {
         const float xl = l[i], xr = r[i];
@@ -271,6 +314,7 @@ void PlateEngine::outputStages (const float* l, const float* r, int n)
         outL[i] = hl;
         outR[i] = hr;
     }
+#endif
 
     apL.s = sApL; apR.s = sApR; loL.s = sLoL; loR.s = sLoR; hiL.s = sHiL; hiR.s = sHiR;
     widthLowpass[0].y = crossL;
