@@ -20,7 +20,7 @@ constexpr juce::uint32 kBinaryXmlMagic = 0x21324356;
 // Far above any preset we or a user would write, far below what could exhaust memory.
 constexpr juce::int64 kMaxPresetFileBytes = 32 * 1024 * 1024;
 
-// Our documents hold one element (and the declaration); text with more tags is not ours.
+// Our documents hold one element and the declaration; text with many more tags is not ours.
 constexpr int kMaxTags = 64;
 
 // Our writer never needs more than 22 characters for a value.
@@ -66,9 +66,9 @@ bool skipReference (juce::String::CharPointerType& p)
     return true;
 }
 
-// JUCE's XML reader recurses once per nested element, expands DTD entities without limit and
-// runs past the end of the text on a character reference cut short. None of that occurs in
-// our documents, so such text is refused before it reaches the reader.
+// JUCE's XML reader expands DTD entities without limit and runs past the end of the text on a
+// character reference cut short. None of that occurs in our documents, which hold a single
+// element, so such text is refused before it reaches the reader.
 bool isPlainDocumentText (const juce::String& text)
 {
     int tags = 0;
@@ -91,11 +91,14 @@ bool isPlainDocumentText (const juce::String& text)
 
 std::unique_ptr<juce::XmlElement> parseDocumentText (const juce::String& text)
 {
-    // JUCE's reader also accepts a start tag cut off by the end of the text, which would apply
-    // a truncated document in part.
+    // JUCE's reader accepts a start tag cut off by the end of the text, which would apply a
+    // truncated document in part.
     if (! isPlainDocumentText (text) || ! text.trimEnd().endsWithChar ('>'))
         return {};
-    return juce::XmlDocument (text).getDocumentElement();
+
+    // Only the element itself is read: ours has no content, and JUCE's reading of content
+    // recurses per nesting level and loops forever on a processing instruction before text.
+    return juce::XmlDocument (text).getDocumentElement (true);
 }
 
 // Bytes from outside become text only when they are valid UTF-8: JUCE's conversion reads past

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite; exits non-zero on any failure.
-# The engine's tests run twice: in the Release build and under ASan/UBSan.
+# The engine's tests run twice: in the Release build and under ASan/UBSan; the settings
+# document is fuzzed from a clang build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -15,7 +16,22 @@ cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 cmake --build "$root/build-asan" -j "$jobs"
 
+# The readers of host state and preset text under libFuzzer, with JUCE itself built by clang
+# under AddressSanitizer; the processor's tests run in that build too.
+cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCORVANE_FUZZ=ON -DCORVANE_BUILD_BENCH=OFF
+cmake --build "$root/build-fuzz" -j "$jobs" --target corvane_settings_fuzzer corvane_plugin_tests
+
 status=0
 (cd "$root/build-asan" && ctest --output-on-failure -j "$jobs") || status=1
 (cd "$root/build" && ctest --output-on-failure -j "$jobs") || status=1
+"$root/build-fuzz/tests/corvane_plugin_tests" || status=1
+
+# A bounded, seeded run from the golden documents; new inputs go to a scratch corpus.
+fuzz_corpus=$(mktemp -d)
+"$root/build-fuzz/tests/corvane_settings_fuzzer" -runs="${CORVANE_FUZZ_RUNS:-200000}" -seed=1 \
+    -dict="$root/tests/fuzz/settings.dict" -artifact_prefix="$root/build-fuzz/" \
+    "$fuzz_corpus" "$root/tests/fuzz/corpus" || status=1
+rm -rf "$fuzz_corpus"
 exit $status

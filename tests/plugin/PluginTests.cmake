@@ -47,3 +47,6 @@ add_test(NAME ardour_scanners_find_corvane
         $<TARGET_FILE:Corvane_VST>
         "$<TARGET_FILE_DIR:Corvane_VST3>/../../../Corvane.vst3")
 set_tests_properties(ardour_scanners_find_corvane PROPERTIES SKIP_RETURN_CODE 77)
+
+# The settings-document fuzzer, in a clang build of its own.
+include(${CMAKE_CURRENT_LIST_DIR}/../fuzz/Fuzz.cmake)

@@ -327,6 +327,7 @@ TEST_F (SettingsDocument, HostileInput)
         { "editor size out of limits", StateDocument, "<Other uiWidth=\"99999999999\" uiHeight=\"-4\"/>", false, 0.6f, false, 1237 },
         { "editor size not a number", StateDocument, "<Other uiWidth=\"wide\"/>", false, 0.6f },
         { "deep nesting", PresetText, "<Corvane>" + std::string (200000, '<') + "a>", false, 0.6f },
+        { "instruction before text", PresetText, "<Corvane presetName=\"Hostile\" Width=\"0.25\"><?x?>text</Corvane>", true, 0.6f },
         { "self-referring entity", PresetText, "<!DOCTYPE c [<!ENTITY a \"&a;\">]><Corvane presetName=\"&a;\"/>", false, 0.6f },
         { "cut character reference", PresetText, "<Corvane presetName=\"&#x", false, 0.6f },
         { "unknown entity", PresetText, "<Corvane presetName=\"&nope;\" Size=\"0.5\"/>", false, 0.6f },

@@ -1,0 +1,19 @@
+# A libFuzzer target for the two readers of outside documents: host state and preset text.
+# Needs clang, in a build of its own (tools/test.sh configures it as build-fuzz).
+include(CMakeDependentOption)
+cmake_dependent_option(CORVANE_FUZZ "Build the settings-document fuzzer (clang only)" OFF
+    "CMAKE_CXX_COMPILER_ID STREQUAL Clang" OFF)
+
+if(CORVANE_FUZZ)
+    # JUCE compiles inside the plug-in's shared code, so its XML and string readers are
+    # instrumented too; everything linking that code (the processor tests among it) runs
+    # under AddressSanitizer.
+    set(CORVANE_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+    target_compile_options(Corvane PUBLIC ${CORVANE_FUZZ_FLAGS})
+    target_link_options(Corvane PUBLIC -fsanitize=address)
+    target_compile_options(corvane_engine PRIVATE ${CORVANE_FUZZ_FLAGS})
+
+    add_executable(corvane_settings_fuzzer ${CMAKE_CURRENT_LIST_DIR}/SettingsFuzzer.cpp)
+    target_link_libraries(corvane_settings_fuzzer PRIVATE corvane_plugin_core)
+    target_link_options(corvane_settings_fuzzer PRIVATE -fsanitize=fuzzer)
+endif()
