@@ -337,16 +337,17 @@ void splitTankStep (PlateEngine& e, const SplitTankTable& table, const float* in
         t.earlyR.s[i] = t.earlyTapGain * t.chainR[2].s[i];
     }
 
-    // Entry segments, with the chain outputs added into the line pairs that take input.
+    // Entry segments, with the chain outputs added into the line pairs that take input: pair p
+    // (lines 2p, 2p + 1) takes chain stage p + 1, so later pairs hear more diffused input.
     for (int pair = table.firstInputPair; pair < kLines / 2; ++pair)
     {
-        const int j = pair - 1;
+        const int stage = pair + 1;
         for (int side = 0; side < 2; ++side)
         {
             const int k = 2 * pair + side;
             DelayLine& seg = e.entrySegments[k];
             float* p = t.line[k].s;
-            const float* chain = side == 0 ? t.chainL[2 + j].s : t.chainR[2 + j].s;
+            const float* chain = side == 0 ? t.chainL[stage].s : t.chainR[stage].s;
             seg.writeBlock (p, n);
             seg.readBlock (p, n, t.entryLength[k], 1.0f);
             seg.advance (n);
