@@ -57,13 +57,18 @@ void DelayLine::setActiveLength (int length)
     int active = 1;
     while (active < length && active < capacity_)
         active <<= 1;
+    // Memory outside the active part is kept zero, so clear() need not touch it and a later,
+    // longer active part starts silent.
+    const int previous = mask + 1;
+    if (active < previous)
+        std::fill (buffer.data() + active, buffer.data() + previous, 0.0f);
     mask = active - 1;
     writeIndex &= mask;
 }
 
 void DelayLine::clear()
 {
-    buffer.zero();
+    std::fill (buffer.data(), buffer.data() + mask + 1, 0.0f);
     std::fill (tapState, tapState + kTaps, 0.0f);
 }
 

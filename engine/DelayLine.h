@@ -19,7 +19,7 @@ public:
     void setCapacity (int requestedLength);
     // Uses only the first power of two >= length of the allocated memory (never more than the
     // capacity), so a type whose lines are short keeps its write heads inside the caches.
-    // Never allocates. Call on a cleared line: positions are taken modulo the new size.
+    // Never allocates. Meant for a cleared line: positions are taken modulo the new size.
     void setActiveLength (int length);
     int activeCapacity() const { return mask + 1; }
 

@@ -77,6 +77,31 @@ TEST (DelayLine, SameCapacityKeepsContentOtherCapacityZeroes)
     EXPECT_EQ (line.writePosition(), 0);
 }
 
+TEST (DelayLine, ActiveLengthUsesLessMemoryAndComesBackSilent)
+{
+    DelayLine line;
+    line.setCapacity (1024);
+    const std::vector<float> x = counter (1024);
+    line.writeBlock (x.data(), 1024);
+
+    struct Row { int length, active; };
+    for (const Row& r : { Row { 100, 128 }, Row { 128, 128 }, Row { 5000, 1024 }, Row { 0, 1 } })
+    {
+        line.setActiveLength (r.length);
+        EXPECT_EQ (line.activeCapacity(), r.active) << r.length;
+        EXPECT_EQ (line.capacity(), 1024);
+    }
+
+    // Shrink, clear, grow again: the memory that was left out must read as silence.
+    line.setActiveLength (1024);
+    line.writeBlock (x.data(), 1024);
+    line.setActiveLength (128);
+    line.clear();
+    line.setActiveLength (1024);
+    for (int i = 0; i < 1024; ++i)
+        ASSERT_EQ (line.data()[i], 0.0f) << i;
+}
+
 TEST (DelayLine, ReadBlockReturnsTheSampleWrittenDelayEarlier)
 {
     struct Row { int capacity, block, delay; float gain; };
