@@ -64,10 +64,11 @@ public:
     // Writes the current settings as a preset file; false when the file could not be written,
     // in which case an existing file of that name is left as it was.
     bool savePresetFile (const juce::File& file);
-    // Applies a preset file; a file that cannot be read or is not a Corvane preset changes nothing.
-    void loadPresetFile (const juce::File& file);
+    // Applies a preset file; a file that cannot be read or is not a Corvane preset changes
+    // nothing. Returns whether it was applied (the editor ignores this, the renderer reports it).
+    bool loadPresetFile (const juce::File& file);
     // Applies a preset document given as text (clipboard paste); other text changes nothing.
-    void loadPresetFromString (const juce::String& text);
+    bool loadPresetFromString (const juce::String& text);
     // The current settings as one line of document text (clipboard copy).
     void getPresetAsString (juce::String& text);
 

@@ -317,15 +317,15 @@ bool Corvane::savePresetFile (const juce::File& file)
     return replaceFile (temp.getFile(), file);
 }
 
-void Corvane::loadPresetFile (const juce::File& file)
+bool Corvane::loadPresetFile (const juce::File& file)
 {
     if (! file.existsAsFile() || file.getSize() > kMaxPresetFileBytes)
-        return;
+        return false;
 
     juce::FileInputStream in (file);
     juce::MemoryBlock bytes;
     if (! in.openedOk() || in.readIntoMemoryBlock (bytes, kMaxPresetFileBytes) == 0)
-        return;
+        return false;
 
     const char* start = static_cast<const char*> (bytes.getData());
     size_t size = bytes.getSize();
@@ -335,15 +335,17 @@ void Corvane::loadPresetFile (const juce::File& file)
         size -= 3;
     }
 
-    if (const auto text = textFromUtf8 (start, size))
-        if (const auto xml = parsePresetText (*text))
-            applyPreset (*this, *xml);
+    const auto text = textFromUtf8 (start, size);
+    return text && loadPresetFromString (*text);
 }
 
-void Corvane::loadPresetFromString (const juce::String& text)
+bool Corvane::loadPresetFromString (const juce::String& text)
 {
-    if (const auto xml = parsePresetText (text))
-        applyPreset (*this, *xml);
+    const auto xml = parsePresetText (text);
+    if (xml == nullptr)
+        return false;
+    applyPreset (*this, *xml);
+    return true;
 }
 
 void Corvane::getPresetAsString (juce::String& text)

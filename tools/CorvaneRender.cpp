@@ -2,6 +2,7 @@
 // loads (construction, setParameter, processBlock), so a render sounds as the plug-in does.
 #include "Corvane.h"
 #include "PlateRegistry.h"
+#include "PresetLibrary.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -42,6 +43,7 @@ constexpr ParamOption kParamOptions[] = {
 struct Options
 {
     juce::String input, output;
+    juce::String preset, savePreset;
     std::optional<int> type;
     std::vector<std::pair<int, float>> plainValues; // in the order given
     std::optional<double> tailSeconds;
@@ -59,10 +61,14 @@ struct UsageError
 const char* kUsage =
     "usage: corvane-render [options] INPUT.wav OUTPUT.wav\n"
     "       corvane-render [options] --demo OUTPUT.wav\n"
+    "       corvane-render [options] --save-preset FILE.opreset\n"
     "\n"
     "Renders an audio file (WAV or AIFF) through the Corvane plate reverb at the file's\n"
     "sample rate. Mono input renders to stereo.\n"
     "\n"
+    "  --preset FILE      start from a preset document; the options below override it\n"
+    "  --save-preset FILE write the resulting settings as a preset document (named after\n"
+    "                     the file); without INPUT and OUTPUT nothing is rendered\n"
     "  --type NAME        plate type (see --list-types), case-insensitive\n"
     "  --mix %            --predelay ms      --decay s          --size %\n"
     "  --width %          --mod-rate Hz      --mod-depth %\n"
@@ -157,6 +163,8 @@ Options parseArguments (const std::vector<std::string>& args, const PlateEngine&
                 throw UsageError { "--bits takes 16 or 24 (32-bit float is the default)" };
             o.bits = std::stoi (b);
         }
+        else if (a == "--preset") o.preset = valueOf (i);
+        else if (a == "--save-preset") o.savePreset = valueOf (i);
         else if (a == "--quiet") o.quiet = true;
         else if (a == "--demo") o.demo = true;
         else if (a.size() > 1 && a[0] == '-' && a != "-")
@@ -182,6 +190,8 @@ Options parseArguments (const std::vector<std::string>& args, const PlateEngine&
     }
 
     const size_t wanted = o.demo ? 1 : 2;
+    if (positional.empty() && ! o.demo && o.savePreset.isNotEmpty())
+        return o; // only the preset is written
     if (positional.size() != wanted)
         throw UsageError { o.demo ? "--demo takes one file name: OUTPUT.wav"
                                   : "expected an input and an output file (see --help)" };
@@ -302,8 +312,51 @@ private:
     bool drawn = false;
 };
 
+juce::File fileFromArgument (const juce::String& name)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (name);
+}
+
+// The preset first, then --type, then the parameter options in the order given.
+void applySettings (Corvane& processor, const Options& o)
+{
+    if (o.preset.isNotEmpty())
+    {
+        const auto name = o.preset.toStdString();
+        const auto file = fileFromArgument (o.preset);
+        if (! file.existsAsFile())
+            throw std::runtime_error ("cannot read preset " + name + ": no such file");
+        if (! processor.loadPresetFile (file))
+            throw std::runtime_error ("cannot use preset " + name + ": not a Corvane preset document");
+        if (! o.type && ! isBuilt (processor.engine.type))
+            throw std::runtime_error ("preset " + name + " selects plate type " + plateTypeName (processor.engine.type)
+                                      + ", which is not available in this build (choose one with --type)");
+    }
+
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    if (o.type)
+        processor.setParameter (kType, (float) (*o.type + 1) / 24.0f);
+    for (const auto& [index, plain] : o.plainValues)
+        processor.setParameter (index, processor.engine.toNormalised (index, plain));
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+}
+
+void savePresetIfAsked (Corvane& processor, const Options& o)
+{
+    if (o.savePreset.isNotEmpty() && ! savePresetAs (processor, fileFromArgument (o.savePreset)))
+        throw std::runtime_error ("cannot write preset " + o.savePreset.toStdString() + ": no such folder, or not writable");
+}
+
 int render (const Options& o)
 {
+    Corvane processor;
+    applySettings (processor, o);
+    if (o.output.isEmpty())
+    {
+        savePresetIfAsked (processor, o);
+        return 0;
+    }
+
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
 
@@ -357,18 +410,10 @@ int render (const Options& o)
         throw std::runtime_error ("cannot write " + o.output.toStdString() + " at this sample rate and bit depth");
     stream.release(); // the writer owns it now
 
-    Corvane processor;
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (source.channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
     layout.outputBuses.add (juce::AudioChannelSet::stereo());
     processor.setBusesLayout (layout);
-
-    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
-    if (o.type)
-        processor.setParameter (kType, (float) (*o.type + 1) / 24.0f);
-    for (const auto& [index, plain] : o.plainValues)
-        processor.setParameter (index, processor.engine.toNormalised (index, plain));
-    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
     processor.setRateAndBufferSizeDetails (source.sampleRate, o.blockSize);
     processor.prepareToPlay (source.sampleRate, o.blockSize);
@@ -427,6 +472,7 @@ int render (const Options& o)
     writer.reset(); // flushes the header
     if (! temporary.overwriteTargetFileWithTemporary())
         throw std::runtime_error ("cannot write " + o.output.toStdString() + ": could not move the finished file into place");
+    savePresetIfAsked (processor, o);
 
     if (! o.quiet)
         std::fprintf (stderr, "wrote %s (%.2f s, %d Hz)\n", outputFile.getFullPathName().toRawUTF8(),

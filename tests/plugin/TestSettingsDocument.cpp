@@ -367,16 +367,17 @@ TEST_F (SettingsDocument, HostileInput)
         p.setParameter (kWidth, 0.7f);
         const auto before = parametersOf (p);
 
+        bool reported = row.applies; // host state reports nothing
         switch (row.route)
         {
             case StateChunk:    restore (p, row.bytes); break;
             case StateDocument: restore (p, chunkFor (row.bytes)); break;
-            case PresetText:    p.loadPresetFromString (juce::String::fromUTF8 (row.bytes.data(), (int) row.bytes.size())); break;
+            case PresetText:    reported = p.loadPresetFromString (juce::String::fromUTF8 (row.bytes.data(), (int) row.bytes.size())); break;
             case PresetFile:
                 ASSERT_TRUE (tempPreset.getFile().replaceWithData (row.bytes.data(), row.bytes.size()));
-                p.loadPresetFile (tempPreset.getFile());
+                reported = p.loadPresetFile (tempPreset.getFile());
                 break;
-            case PresetFolder:  p.loadPresetFile (folder.dir); break;
+            case PresetFolder:  reported = p.loadPresetFile (folder.dir); break;
         }
 
         const char* routes[] = { "state chunk", "state", "preset text", "preset file", "folder" };
@@ -388,6 +389,7 @@ TEST_F (SettingsDocument, HostileInput)
             expected[kWidth] = 0.25f;
         EXPECT_EQ (parametersOf (p), expected);
         EXPECT_EQ (p.presetName, row.applies ? "Hostile" : "Before");
+        EXPECT_EQ (reported, row.applies);
         EXPECT_EQ (p.mixLock, row.mixLock);
         EXPECT_EQ (p.uiWidth, row.uiWidth);
         for (int i = 0; i < kNumParams; ++i)

@@ -1,3 +1,6 @@
+#include "Corvane.h"
+#include "PlateRegistry.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
@@ -44,6 +47,20 @@ struct RenderCli : ::testing::Test
         writeWav ("stereo.wav", 2, 48000.0, 24000);
         writeWav ("mono.wav", 1, 44100.0, 22050);
         dir.getChildFile ("not-audio.wav").replaceWithText ("this is not a wave file");
+        writePreset ("chrome.opreset", corvane::kChrome);
+        writePreset ("lithium.opreset", corvane::kLithium);
+    }
+
+    // Decay 1.5 s and Mix 50 %, the rest at the defaults.
+    void writePreset (const char* name, int type)
+    {
+        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+        Corvane p;
+        p.setParameter (corvane::kDecay, p.engine.toNormalised (corvane::kDecay, 1.5f));
+        p.setParameter (corvane::kMix, p.engine.toNormalised (corvane::kMix, 50.0f));
+        p.setParameter (corvane::kType, (float) (type + 1) / 24.0f);
+        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+        ASSERT_TRUE (p.savePresetFile (dir.getChildFile (name)));
     }
 
     void TearDown() override { dir.deleteRecursively(); }
@@ -110,6 +127,18 @@ TEST_F (RenderCli, InvocationsAndTheirAnswers)
         { path ("not-audio.wav") + " " + out, 1, "not a WAV or AIFF file" },
         { in + " " + path ("no/such/folder/out.wav"), 1, "no such folder" },
         { in + " " + dir.getFullPathName().toStdString(), 2, "must end in" },
+        { "--quiet --preset " + path ("chrome.opreset") + " " + in + " " + out, 0, "" },
+        { "--quiet --preset " + path ("chrome.opreset") + " --save-preset " + path ("copy.opreset"), 0, "" },
+        { "--preset", 2, "--preset needs a value" },
+        { "--save-preset", 2, "--save-preset needs a value" },
+        { "--preset " + path ("missing.opreset") + " " + in + " " + out, 1, "cannot read preset" },
+        { "--preset " + dir.getFullPathName().toStdString() + " " + in + " " + out, 1, "cannot read preset" },
+        { "--preset " + path ("not-audio.wav") + " " + in + " " + out, 1, "not a Corvane preset document" },
+        { "--save-preset " + path ("no/such/folder/x.opreset"), 1, "cannot write preset" },
+        { "--quiet --preset " + path ("lithium.opreset") + " " + in + " " + out,
+          corvane::findPlateType (corvane::kLithium) != nullptr ? 0 : 1,
+          corvane::findPlateType (corvane::kLithium) != nullptr ? "" : "selects plate type Lithium, which is not available" },
+        { "--quiet --preset " + path ("lithium.opreset") + " --type chrome " + in + " " + out, 0, "" },
     };
 
     for (const auto& r : rows)
@@ -152,4 +181,33 @@ TEST_F (RenderCli, BlockSizeDoesNotChangeTheOutput)
         ASSERT_EQ (run (std::string ("--quiet --mod-depth 40 --block ") + block + " " + in + " " + path ("b.wav")).exitCode, 0);
         EXPECT_TRUE (dir.getChildFile ("a.wav").hasIdenticalContentTo (dir.getChildFile ("b.wav"))) << "block " << block;
     }
+}
+
+TEST_F (RenderCli, PresetsActAsTheirOptions)
+{
+    const std::string in = path ("stereo.wav");
+    struct Row { std::string withPreset, withOptions; };
+    const Row rows[] = {
+        { "--preset " + path ("chrome.opreset"), "--decay 1.5 --mix 50" },
+        { "--preset " + path ("chrome.opreset") + " --mix 80 --size 150", "--decay 1.5 --mix 80 --size 150" },
+    };
+    for (const auto& r : rows)
+    {
+        ASSERT_EQ (run ("--quiet " + r.withPreset + " " + in + " " + path ("a.wav")).exitCode, 0) << r.withPreset;
+        ASSERT_EQ (run ("--quiet " + r.withOptions + " " + in + " " + path ("b.wav")).exitCode, 0) << r.withOptions;
+        EXPECT_TRUE (dir.getChildFile ("a.wav").hasIdenticalContentTo (dir.getChildFile ("b.wav"))) << r.withPreset;
+    }
+
+    // The saved document holds the preset with the options applied, named after its file.
+    ASSERT_EQ (run ("--preset " + path ("chrome.opreset") + " --size 150 --save-preset '" + path ("Big Room.txt") + "'").exitCode, 0);
+    EXPECT_FALSE (dir.getChildFile ("Big Room.txt").exists());
+    Corvane saved, expected;
+    ASSERT_TRUE (saved.loadPresetFile (dir.getChildFile ("Big Room.opreset")));
+    ASSERT_TRUE (expected.loadPresetFile (dir.getChildFile ("chrome.opreset")));
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    expected.setParameter (corvane::kSize, expected.engine.toNormalised (corvane::kSize, 150.0f));
+    for (int i = 0; i < corvane::kNumParams; ++i)
+        EXPECT_EQ (saved.getParameter (i), expected.getParameter (i)) << i;
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+    EXPECT_EQ (saved.presetName, "Big Room");
 }
