@@ -241,3 +241,21 @@ TEST_F (Engine, FirstBlockPlaysTheSettingsAsTheyAre)
     EXPECT_NEAR (out.left[0], engine.dryTarget, 1e-7f);
     EXPECT_NEAR (out.left[63], engine.dryTarget, 1e-7f);
 }
+
+TEST_F (Engine, AnyHostRateGivesFiniteOutput)
+{
+    // Rates a host should never send still must not break the engine; the usual ones must work.
+    for (int rate : { 0, -48000, 1, 8000, 11025, 22050, 32000, 88200, 176400, 384000, 768000, 2000000 })
+    {
+        PlateEngine e;
+        setDefaults (e);
+        setPlain (e, kModDepth, 100.0f);
+        setPlain (e, kSize, 0.0f);
+        e.prepare (rate);
+        const Stereo out = render (e, noise (20000, 0.8f), 500);
+        EXPECT_TRUE (allFinite (out)) << rate;
+        EXPECT_TRUE (e.ready) << rate;
+        e.prepare (rate); // the same rate again is a no-op even when it was out of range
+        EXPECT_TRUE (allFinite (render (e, impulse (2000), 64))) << rate;
+    }
+}
