@@ -157,6 +157,30 @@ TEST_F (Frame, ChannelExchangeAfterDispersion)
     EXPECT_LT (maxAbs (out.left), 1e-6f);
 }
 
+TEST_F (Frame, HostStagesTakeThePlaceOfTheSoftClip)
+{
+    PlateTypeDef plain = bareType (bareFrame());
+    PlateTypeDef withStages = plain;
+    withStages.hostStages = [] (PlateEngine&, float*, float* right, int n, bool) {
+        std::fill (right, right + n, 0.0f); // leaves the left unclipped, silences the right
+    };
+    Stereo loud (9600);
+    loud.left = sine (9600, 200.0, 48000.0, 10.0);
+    loud.right = loud.left;
+
+    // Clipped to a near square, the output allpass still lifts the peaks to about 2.8.
+    struct Row { const PlateTypeDef* def; float minLeftPeak, maxLeftPeak, maxRightPeak; };
+    for (const Row& r : { Row { &plain, 0.5f, 4.0f, 4.0f }, Row { &withStages, 8.0f, 12.0f, 1e-5f } })
+    {
+        use (*r.def);
+        setPlain (engine, kMix, 100.0f);
+        const Stereo out = render (engine, loud, 512);
+        EXPECT_GT (maxAbs (out.left, 4800), r.minLeftPeak);
+        EXPECT_LT (maxAbs (out.left, 4800), r.maxLeftPeak);
+        EXPECT_LT (maxAbs (out.right, 4800), r.maxRightPeak);
+    }
+}
+
 TEST_F (Frame, InPlaceAndMonoOutputCalls)
 {
     const Stereo in = noise (3000, 0.5f);
