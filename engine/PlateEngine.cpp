@@ -8,9 +8,6 @@ namespace corvane
 
 namespace
 {
-constexpr float kLfoRatios[6] = { 1.0f, 1.173985f, 1.3782408f, 1.618034f, 0.72556263f, 0.85179967f };
-// Inverse ratios: frequency times depth is the same for all six LFOs.
-constexpr float kLfoDepthRatios[6] = { 1.0f, 0.85179967f, 0.72556263f, 0.618034f, 1.3782408f, 1.173985f };
 // Parameters whose engine values depend on the rates, in the order they are recomputed.
 constexpr int kRateDependentParams[] = { kModRate, kModDepth, kHighEqFreq, kHighEqGain,
                                          kLowEqFreq, kLowEqGain, kPreDelay };
@@ -201,124 +198,6 @@ float PlateEngine::plainValue (int index) const
     if (! (v >= p.min)) // also catches NaN and the "never set" marker
         v = p.min;
     return v < p.max ? v : p.max;
-}
-
-void PlateEngine::updateParameter (int index)
-{
-    if (index < 0 || index >= kNumParams)
-        return;
-    const float v = plainValue (index);
-
-    switch (index)
-    {
-        case kMix:
-        {
-            mixPercent = v;
-            const float x = v * 0.01f * 3.1415927f * 0.5f;
-            wetTarget = (float) std::sin ((double) x);
-            dryTarget = (float) std::cos ((double) x);
-            break;
-        }
-        case kPreDelay:
-            preDelayMs = v;
-            preDelaySamples = v * internalRate / 1000.0f + 2.0f;
-            break;
-
-        case kDecay:
-            decaySeconds = v;
-            if (current != nullptr && current->decayUpdate != nullptr)
-                current->decayUpdate (*this);
-            break;
-
-        case kSize:
-            sizeFactor = 0.01f * v;
-            if (current != nullptr && current->sizeUpdate != nullptr)
-                current->sizeUpdate (*this);
-            break;
-
-        case kWidth:
-        {
-            widthPercent = v;
-            widthFactor = v / 100.0f;
-            widthFactorClamped = std::min (widthFactor, 1.0f);
-            const float a = (0.5f * widthFactorClamped + 0.5f) * 3.1415927f / 2.0f;
-            const float b = (0.5f * widthFactor + 0.5f) * 3.1415927f / 2.0f;
-            widthDirectLow = std::sin (a);
-            widthCrossLow = std::cos (b);
-            widthDirectHigh = std::sin (a);
-            widthCrossHigh = std::cos (a);
-            break;
-        }
-        case kModRate:
-        {
-            modRateHz = v;
-            const float tickRateHz = internalRate * 0.03125f;
-            for (int k = 0; k < 6; ++k)
-                lfos[k].setFrequency (v * kLfoRatios[k], tickRateHz);
-            break;
-        }
-        case kModDepth:
-            modDepthFactor = 0.01f * v;
-            modDepthSamples = modDepthFactor * 128.0f * internalRate / hostRate;
-            for (int k = 0; k < 6; ++k)
-                lfoDepths[k] = modDepthSamples * kLfoDepthRatios[k];
-            modDepthPlusOne = modDepthSamples + 1.0f;
-            break;
-
-        case kLowEqFreq:
-            eqLowFreqHz = v;
-            updateLowShelf();
-            break;
-
-        case kLowEqGain:
-            eqLowGainLin = std::pow (10.0f, v / 20.0f);
-            updateLowShelf();
-            break;
-
-        case kHighEqFreq:
-            eqHighFreqHz = v;
-            updateHighShelf();
-            break;
-
-        case kHighEqGain:
-            eqHighGainLin = std::pow (10.0f, v / 20.0f);
-            updateHighShelf();
-            break;
-
-        case kType:
-        {
-            const int k = std::max ((int) std::floor (v) - 1, 0);
-            selectedType = k;
-            if (k != lastSelectedType)
-            {
-                lastSelectedType = k;
-                ready = false;
-            }
-            type = plateTypeFromPlain (v);
-            clear();
-            if (const PlateTypeDef* def = findPlateType (type))
-                initType (*def);
-            else
-                current = nullptr; // not built yet: blocks pass through while `ready` is clear
-            break;
-        }
-        default:
-            break;
-    }
-}
-
-void PlateEngine::updateLowShelf()
-{
-    const FirstOrderSection s = designShelf (eqLowFreqHz, eqLowGainLin, 1.0f, hostRate);
-    setCoefficients (eqLowSection[0], s);
-    setCoefficients (eqLowSection[1], s);
-}
-
-void PlateEngine::updateHighShelf()
-{
-    const FirstOrderSection s = designShelf (eqHighFreqHz, 1.0f, eqHighGainLin, hostRate);
-    setCoefficients (eqHighSection[0], s);
-    setCoefficients (eqHighSection[1], s);
 }
 
 void PlateEngine::setNormalised (int index, float normalised)
