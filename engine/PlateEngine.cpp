@@ -1,3 +1,5 @@
+// Construction, adopting a host rate, clearing, and the initialisation every plate type shares.
+
 #include "PlateEngine.h"
 
 #include <algorithm>
