@@ -160,3 +160,17 @@ TEST (ProcessorBlocks, AnUnchangedTypeKeepsTheTailAnotherValueRebuilds)
     EXPECT_EQ (p.getParameterText (corvane::kType), "Chrome");
     JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 }
+
+TEST (ProcessorEditor, OpensAtTheRememberedSizeAndRemembersResizes)
+{
+    Corvane p;
+    p.uiWidth = 900;
+    p.uiHeight = 500;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 900);
+    EXPECT_EQ (editor->getHeight(), 500);
+    editor->setSize (1000, 520);
+    EXPECT_EQ (p.uiWidth, 1000);
+    EXPECT_EQ (p.uiHeight, 520);
+}
