@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 using namespace corvane;
@@ -79,6 +80,50 @@ TEST (FastPaths, FourModulatedReadsMatchOneAtATime)
             single[l].advance (32);
             grouped[l].advance (32);
         }
+    }
+}
+
+TEST (FastPaths, FourModulatedReadsMatchForEveryFractionAndAcrossTheWrap)
+{
+    // Short lines wrap often, and the delays sweep slowly enough that every one of the 256
+    // coefficient steps is met: the vector path computes the coefficients instead of looking
+    // them up, and falls back to the plain path at a wrap.
+    DelayLine single[4], grouped[4];
+    for (int l = 0; l < 4; ++l)
+    {
+        single[l].setCapacity (256);
+        grouped[l].setCapacity (256);
+    }
+    const Stereo in = noise (32 * 400, 0.5f, 99u);
+    for (int block = 0; block < 400; ++block)
+    {
+        float delays[4];
+        float singleOut[4][32], groupedOut[4][32];
+        for (int l = 0; l < 4; ++l)
+        {
+            const float* x = (l % 2 ? in.right.data() : in.left.data()) + 32 * block;
+            single[l].writeBlock (x, 32);
+            grouped[l].writeBlock (x, 32);
+            delays[l] = 40.0f + 20.0f * (float) l + (float) block * (0.37f + 0.11f * (float) l);
+            delays[l] -= 150.0f * std::floor (delays[l] / 150.0f);
+            single[l].readModulatedBlock (singleOut[l], 32, delays[l], 1.0f, 1.0f / 32.0f);
+        }
+        DelayLine* const lines[4] = { &grouped[0], &grouped[1], &grouped[2], &grouped[3] };
+        float* const outs[4] = { groupedOut[0], groupedOut[1], groupedOut[2], groupedOut[3] };
+        DelayLine::readModulatedBlock4 (lines, outs, 32, delays, 1.0f, 1.0f / 32.0f);
+        for (int l = 0; l < 4; ++l)
+        {
+            for (int i = 0; i < 32; ++i)
+                ASSERT_EQ (groupedOut[l][i], singleOut[l][i]) << "line " << l << " block " << block;
+            single[l].advance (32);
+            grouped[l].advance (32);
+        }
+    }
+    for (int i = 0; i < 256; ++i) // the coefficient rule the vector path computes
+    {
+        const float f = (float) i / 256.0f;
+        const float c = (1.0f - f) / (1.0f + f);
+        ASSERT_EQ (DelayLine::allpassCoef (i), c > 0.99f ? 0.99f : c) << i;
     }
 }
 
