@@ -289,7 +289,8 @@ void Corvane::setStateInformation (const void* data, int sizeInBytes)
         sendChangeMessage();
     }
 
-    // Read whatever the tag, as earlier versions did.
+    // Taken whatever the tag: they describe the window, not the sound, and a foreign
+    // document's parameters have already been passed over.
     mixLock = xml->getBoolAttribute ("mixLock");
     uiWidth = readEditorSize (*xml, "uiWidth", uiWidth, minEditorWidth, maxEditorWidth);
     uiHeight = readEditorSize (*xml, "uiHeight", uiHeight, minEditorHeight, maxEditorHeight);

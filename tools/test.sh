@@ -17,7 +17,7 @@ cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build "$root/build-asan" -j "$jobs"
 
 # The readers of host state and preset text under libFuzzer, with JUCE itself built by clang
-# under AddressSanitizer; the processor's tests run in that build too.
+# under ASan/UBSan; the processor's tests run in that build too.
 cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCORVANE_FUZZ=ON -DCORVANE_BUILD_BENCH=OFF

@@ -7,11 +7,13 @@ cmake_dependent_option(CORVANE_FUZZ "Build the settings-document fuzzer (clang o
 if(CORVANE_FUZZ)
     # JUCE compiles inside the plug-in's shared code, so its XML and string readers are
     # instrumented too; everything linking that code (the processor tests among it) runs
-    # under AddressSanitizer.
-    set(CORVANE_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+    # under AddressSanitizer and UndefinedBehaviorSanitizer.
+    set(CORVANE_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined
+        -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     target_compile_options(Corvane PUBLIC ${CORVANE_FUZZ_FLAGS})
-    target_link_options(Corvane PUBLIC -fsanitize=address)
-    target_compile_options(corvane_engine PRIVATE ${CORVANE_FUZZ_FLAGS})
+    target_link_options(Corvane PUBLIC -fsanitize=address,undefined)
+    # The engine stays uninstrumented: its own tests run under the sanitizers, and its
+    # per-type rebuilds would slow every input tenfold.
 
     add_executable(corvane_settings_fuzzer ${CMAKE_CURRENT_LIST_DIR}/SettingsFuzzer.cpp)
     target_link_libraries(corvane_settings_fuzzer PRIVATE corvane_plugin_core)
