@@ -146,3 +146,25 @@ TEST_F (Vst2Host, ChunkAndProcessing)
 
     dispatch (effMainsChanged, 0, 0);
 }
+
+TEST_F (Vst2Host, StateChunkRoundTrip)
+{
+    // What a host keeps with its project: the settings document in JUCE's binary form.
+    effect->setParameter (effect, 3, 0.25f);
+    void* chunk = nullptr;
+    const VstIntPtr size = dispatch (effGetChunk, 0, 0, &chunk);
+    ASSERT_GT (size, 8);
+    ASSERT_NE (chunk, nullptr);
+    EXPECT_EQ (std::memcmp (chunk, "VC2!", 4), 0);
+    std::vector<char> saved (static_cast<char*> (chunk), static_cast<char*> (chunk) + size);
+    EXPECT_NE (std::string (saved.begin(), saved.end()).find ("Size=\"0.25\""), std::string::npos);
+
+    effect->setParameter (effect, 3, 0.75f);
+    dispatch (effSetChunk, 0, (VstIntPtr) saved.size(), saved.data());
+    EXPECT_FLOAT_EQ (effect->getParameter (effect, 3), 0.25f);
+
+    // A chunk from elsewhere changes nothing.
+    std::vector<char> foreign (64, 'x');
+    dispatch (effSetChunk, 0, (VstIntPtr) foreign.size(), foreign.data());
+    EXPECT_FLOAT_EQ (effect->getParameter (effect, 3), 0.25f);
+}
