@@ -147,7 +147,9 @@ TEST_F (RenderCli, InvocationsAndTheirAnswers)
         EXPECT_EQ (result.exitCode, r.exitCode) << r.args << "\n" << result.output;
         EXPECT_NE (result.output.find (r.says), std::string::npos) << r.args << "\n" << result.output;
         if (r.exitCode != 0)
+        {
             EXPECT_EQ (std::count (result.output.begin(), result.output.end(), '\n'), 1) << "one line: " << result.output;
+        }
     }
 
     // No failed render leaves anything behind under a temporary name.
