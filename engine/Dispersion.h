@@ -64,24 +64,64 @@ inline void allpassGroupPair (float* l, float* r, int n, float* statesL, float* 
 #endif
 } // namespace detail
 
+namespace detail
+{
+// Sections in groups of at most kMaxGroup, as even as possible: each group is one pass over the
+// block whose recursions wait on each other, so a few full passes beat many thin ones.
+constexpr int kMaxGroup = 10;
+
+inline int groupSize (int sections)
+{
+    const int passes = (sections + kMaxGroup - 1) / kMaxGroup;
+    return passes > 0 ? (sections + passes - 1) / passes : 0;
+}
+
+inline void runGroup (float* x, int n, float* states, int k, float a)
+{
+    switch (k)
+    {
+        case 10: allpassGroup<10> (x, n, states, a); break;
+        case 9: allpassGroup<9> (x, n, states, a); break;
+        case 8: allpassGroup<8> (x, n, states, a); break;
+        case 7: allpassGroup<7> (x, n, states, a); break;
+        case 6: allpassGroup<6> (x, n, states, a); break;
+        case 5: allpassGroup<5> (x, n, states, a); break;
+        case 4: allpassGroup<4> (x, n, states, a); break;
+        case 3: allpassGroup<3> (x, n, states, a); break;
+        case 2: allpassGroup<2> (x, n, states, a); break;
+        case 1: allpassGroup<1> (x, n, states, a); break;
+        default: break;
+    }
+}
+
+#if defined(__SSE2__)
+inline void runGroupPair (float* l, float* r, int n, float* statesL, float* statesR, int k, float a)
+{
+    switch (k)
+    {
+        case 10: allpassGroupPair<10> (l, r, n, statesL, statesR, a); break;
+        case 9: allpassGroupPair<9> (l, r, n, statesL, statesR, a); break;
+        case 8: allpassGroupPair<8> (l, r, n, statesL, statesR, a); break;
+        case 7: allpassGroupPair<7> (l, r, n, statesL, statesR, a); break;
+        case 6: allpassGroupPair<6> (l, r, n, statesL, statesR, a); break;
+        case 5: allpassGroupPair<5> (l, r, n, statesL, statesR, a); break;
+        case 4: allpassGroupPair<4> (l, r, n, statesL, statesR, a); break;
+        case 3: allpassGroupPair<3> (l, r, n, statesL, statesR, a); break;
+        case 2: allpassGroupPair<2> (l, r, n, statesL, statesR, a); break;
+        case 1: allpassGroupPair<1> (l, r, n, statesL, statesR, a); break;
+        default: break;
+    }
+}
+#endif
+} // namespace detail
+
 // A cascade of identical first-order allpasses {a1 = a, b0 = a, b1 = 1}, one state each, run in
 // place. Each section computes exactly y = a v + s; s = v - a y, whatever the grouping.
 inline void runAllpassCascade (float* x, int n, float* states, int sections, float a)
 {
-    int j = 0;
-    for (; j + 8 <= sections; j += 8)
-        detail::allpassGroup<8> (x, n, states + j, a);
-    switch (sections - j)
-    {
-        case 7: detail::allpassGroup<7> (x, n, states + j, a); break;
-        case 6: detail::allpassGroup<6> (x, n, states + j, a); break;
-        case 5: detail::allpassGroup<5> (x, n, states + j, a); break;
-        case 4: detail::allpassGroup<4> (x, n, states + j, a); break;
-        case 3: detail::allpassGroup<3> (x, n, states + j, a); break;
-        case 2: detail::allpassGroup<2> (x, n, states + j, a); break;
-        case 1: detail::allpassGroup<1> (x, n, states + j, a); break;
-        default: break;
-    }
+    const int size = detail::groupSize (sections);
+    for (int j = 0; j < sections; j += size)
+        detail::runGroup (x, n, states + j, sections - j < size ? sections - j : size, a);
 }
 
 // Left and right cascades (sharing one coefficient) run side by side for the sections they
@@ -89,26 +129,15 @@ inline void runAllpassCascade (float* x, int n, float* states, int sections, flo
 inline void runAllpassCascadePair (float* l, float* r, int n, float* statesL, float* statesR,
                                    int sectionsL, int sectionsR, float a)
 {
-    int j = 0;
+    int common = 0;
 #if defined(__SSE2__)
-    const int common = sectionsL < sectionsR ? sectionsL : sectionsR;
-    for (; j + 8 <= common; j += 8)
-        detail::allpassGroupPair<8> (l, r, n, statesL + j, statesR + j, a);
-    switch (common - j)
-    {
-        case 7: detail::allpassGroupPair<7> (l, r, n, statesL + j, statesR + j, a); break;
-        case 6: detail::allpassGroupPair<6> (l, r, n, statesL + j, statesR + j, a); break;
-        case 5: detail::allpassGroupPair<5> (l, r, n, statesL + j, statesR + j, a); break;
-        case 4: detail::allpassGroupPair<4> (l, r, n, statesL + j, statesR + j, a); break;
-        case 3: detail::allpassGroupPair<3> (l, r, n, statesL + j, statesR + j, a); break;
-        case 2: detail::allpassGroupPair<2> (l, r, n, statesL + j, statesR + j, a); break;
-        case 1: detail::allpassGroupPair<1> (l, r, n, statesL + j, statesR + j, a); break;
-        default: break;
-    }
-    j = common;
+    common = sectionsL < sectionsR ? sectionsL : sectionsR;
+    const int size = detail::groupSize (common);
+    for (int j = 0; j < common; j += size)
+        detail::runGroupPair (l, r, n, statesL + j, statesR + j, common - j < size ? common - j : size, a);
 #endif
-    runAllpassCascade (l, n, statesL + j, sectionsL - j, a);
-    runAllpassCascade (r, n, statesR + j, sectionsR - j, a);
+    runAllpassCascade (l, n, statesL + common, sectionsL - common, a);
+    runAllpassCascade (r, n, statesR + common, sectionsR - common, a);
 }
 
 } // namespace corvane

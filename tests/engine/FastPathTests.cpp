@@ -129,22 +129,51 @@ TEST (FastPaths, FourModulatedReadsMatchForEveryFractionAndAcrossTheWrap)
 
 TEST (FastPaths, CascadePairMatchesTwoCascades)
 {
-    struct Row { int left, right; };
-    for (const Row& r : { Row { 27, 18 }, Row { 18, 27 }, Row { 30, 20 }, Row { 3, 0 }, Row { 8, 8 } })
+    // The plain form: one section at a time over the whole block.
+    auto sectionBySection = [] (float* x, int n, float* states, int sections, float a) {
+        for (int j = 0; j < sections; ++j)
+            for (int i = 0; i < n; ++i)
+            {
+                const float y = a * x[i] + states[j];
+                states[j] = x[i] - a * y;
+                x[i] = y;
+            }
+    };
+    for (int sections : { 27, 9, 1, 0, 31 }) // one cascade alone, in its groups
     {
-        const Stereo in = noise (32 * 40, 0.5f);
-        Stereo plain = in, paired = in;
-        std::vector<float> sl (64, 0.0f), sr (64, 0.0f), pl (64, 0.0f), pr (64, 0.0f);
+        const Stereo in = noise (32 * 20, 0.5f);
+        std::vector<float> plain = in.left, grouped = in.left, sp (64, 0.0f), sg (64, 0.0f);
         for (std::size_t t0 = 0; t0 < in.size(); t0 += 32)
         {
-            runAllpassCascade (plain.left.data() + t0, 32, sl.data(), r.left, -0.95f);
-            runAllpassCascade (plain.right.data() + t0, 32, sr.data(), r.right, -0.95f);
-            runAllpassCascadePair (paired.left.data() + t0, paired.right.data() + t0, 32, pl.data(), pr.data(),
-                                   r.left, r.right, -0.95f);
+            sectionBySection (plain.data() + t0, 32, sp.data(), sections, -0.95f);
+            runAllpassCascade (grouped.data() + t0, 32, sg.data(), sections, -0.95f);
         }
-        EXPECT_EQ (paired.left, plain.left) << r.left << "/" << r.right;
-        EXPECT_EQ (paired.right, plain.right) << r.left << "/" << r.right;
+        EXPECT_EQ (grouped, plain) << sections;
+        EXPECT_EQ (sg, sp) << sections;
     }
+    struct Row { int left, right; };
+    // Every grouping: even and uneven passes, an empty side, single sections, long cascades,
+    // at both block lengths.
+    const Row rows[] = { { 27, 18 }, { 18, 27 }, { 30, 20 }, { 20, 30 }, { 30, 18 }, { 3, 0 }, { 0, 3 },
+                         { 8, 8 }, { 1, 1 }, { 1, 0 }, { 0, 0 }, { 2, 5 }, { 32, 31 }, { 33, 4 }, { 40, 40 } };
+    for (int n : { 32, 64 })
+        for (const Row& r : rows)
+        {
+            const Stereo in = noise ((std::size_t) n * 40, 0.5f);
+            Stereo plain = in, paired = in;
+            std::vector<float> sl (64, 0.0f), sr (64, 0.0f), pl (64, 0.0f), pr (64, 0.0f);
+            for (std::size_t t0 = 0; t0 < in.size(); t0 += (std::size_t) n)
+            {
+                sectionBySection (plain.left.data() + t0, n, sl.data(), r.left, -0.95f);
+                sectionBySection (plain.right.data() + t0, n, sr.data(), r.right, -0.95f);
+                runAllpassCascadePair (paired.left.data() + t0, paired.right.data() + t0, n, pl.data(), pr.data(),
+                                       r.left, r.right, -0.95f);
+            }
+            EXPECT_EQ (paired.left, plain.left) << r.left << "/" << r.right << " n " << n;
+            EXPECT_EQ (paired.right, plain.right) << r.left << "/" << r.right << " n " << n;
+            EXPECT_EQ (pl, sl) << "states " << r.left << "/" << r.right;
+            EXPECT_EQ (pr, sr) << "states " << r.left << "/" << r.right;
+        }
 }
 
 TEST (FastPaths, VectorisedDampingMatchesScalar)
