@@ -134,6 +134,33 @@ void DelayLine::readBlock (float* out, int n, int delaySamples, float gain) cons
     }
 }
 
+void DelayLine::exchangeBlock (float* io, int n, int delaySamples, const float* add)
+{
+#if defined(__SSE2__)
+    const int writeTop = writeIndex & mask;
+    const int readTop = (writeIndex + delaySamples) & mask;
+    // A delay of at least a block, and at least a block short of the line: the block read is
+    // all older than the block written, as in the three-pass form.
+    if (delaySamples >= n && delaySamples <= mask + 1 - n && writeTop >= n - 1 && readTop >= n - 1 && (n & 3) == 0)
+    {
+        float* b = buffer.data();
+        for (int i = 0; i < n; i += 4)
+        {
+            const __m128 x = _mm_loadu_ps (io + i);
+            const __m128 delayed = loadReversed (b + readTop - i - 3); // gain 1: x * 1 is x
+            storeReversed (b + writeTop - i - 3, x);
+            _mm_storeu_ps (io + i, add != nullptr ? _mm_add_ps (delayed, _mm_loadu_ps (add + i)) : delayed);
+        }
+        return;
+    }
+#endif
+    writeBlock (io, n);
+    readBlock (io, n, delaySamples, 1.0f);
+    if (add != nullptr)
+        for (int i = 0; i < n; ++i)
+            io[i] += add[i];
+}
+
 void DelayLine::allpassBlock (const float* in, float* out, int n, int delaySamples, float gain)
 {
     const int lead = delaySamples - n;

@@ -39,6 +39,9 @@ public:
                                      const float targetDelay[4], float gain, float invN);
 
     void writeBlock (const float* in, int n);
+    // writeBlock (io), then readBlock (io, delaySamples, 1) and, when `add` is given, adding it:
+    // one pass instead of three where the block neither wraps nor overlaps its own read.
+    void exchangeBlock (float* io, int n, int delaySamples, const float* add);
     void advance (int n) { writeIndex = (writeIndex - n) & mask; }
 
     int capacity() const { return capacity_; }

@@ -115,46 +115,68 @@ void damp (TankState& t, int n, bool thirdStage)
 
 // Even lines and odd lines each through the same 8x8 Hadamard butterflies (strides 8, 4, 2
 // over the line index), then every pair exchanged. The scaling rides on the first stage and
-// the exchange on the last, so each line is touched three times, not five.
+// the exchange on the last.
 void mix (TankState& t, int n, float scale)
 {
-    for (int a = 0; a < 8; ++a)
+    int i = 0;
+#if defined(__SSE2__)
+    // Four samples of all sixteen lines at a time, every stage in registers: one load and one
+    // store per line instead of three of each.
+    const __m128 sc = _mm_set1_ps (scale);
+    for (; i + 4 <= n; i += 4)
     {
-        float* pa = t.line[a].s;
-        float* pb = t.line[a + 8].s;
-        for (int i = 0; i < n; ++i)
+        __m128 x[kLines];
+        for (int k = 0; k < kLines; ++k)
+            x[k] = _mm_load_ps (t.line[k].s + i);
+        for (int a = 0; a < 8; ++a)
         {
-            const float x = pa[i] * scale, y = pb[i] * scale;
-            pa[i] = x + y;
-            pb[i] = y - x;
+            const __m128 u = _mm_mul_ps (x[a], sc), v = _mm_mul_ps (x[a + 8], sc);
+            x[a] = _mm_add_ps (u, v);
+            x[a + 8] = _mm_sub_ps (v, u);
+        }
+        for (int a = 0; a < kLines; ++a)
+        {
+            if ((a / 4) % 2 != 0)
+                continue;
+            const __m128 u = x[a], v = x[a + 4];
+            x[a] = _mm_add_ps (u, v);
+            x[a + 4] = _mm_sub_ps (v, u);
+        }
+        for (int q = 0; q < kLines; q += 4)
+        {
+            const __m128 x0 = x[q], x1 = x[q + 1], x2 = x[q + 2], x3 = x[q + 3];
+            _mm_store_ps (t.line[q].s + i, _mm_add_ps (x1, x3));
+            _mm_store_ps (t.line[q + 1].s + i, _mm_add_ps (x0, x2));
+            _mm_store_ps (t.line[q + 2].s + i, _mm_sub_ps (x3, x1));
+            _mm_store_ps (t.line[q + 3].s + i, _mm_sub_ps (x2, x0));
         }
     }
-    for (int a = 0; a < kLines; ++a)
+#endif
+    for (; i < n; ++i)
     {
-        if ((a / 4) % 2 != 0)
-            continue;
-        float* pa = t.line[a].s;
-        float* pb = t.line[a + 4].s;
-        for (int i = 0; i < n; ++i)
+        float x[kLines];
+        for (int k = 0; k < kLines; ++k)
+            x[k] = t.line[k].s[i];
+        for (int a = 0; a < 8; ++a)
         {
-            const float x = pa[i], y = pb[i];
-            pa[i] = x + y;
-            pb[i] = y - x;
+            const float u = x[a] * scale, v = x[a + 8] * scale;
+            x[a] = u + v;
+            x[a + 8] = v - u;
         }
-    }
-    for (int q = 0; q < kLines; q += 4)
-    {
-        float* p0 = t.line[q].s;
-        float* p1 = t.line[q + 1].s;
-        float* p2 = t.line[q + 2].s;
-        float* p3 = t.line[q + 3].s;
-        for (int i = 0; i < n; ++i)
+        for (int a = 0; a < kLines; ++a)
         {
-            const float x0 = p0[i], x1 = p1[i], x2 = p2[i], x3 = p3[i];
-            p0[i] = x1 + x3;
-            p1[i] = x0 + x2;
-            p2[i] = x3 - x1;
-            p3[i] = x2 - x0;
+            if ((a / 4) % 2 != 0)
+                continue;
+            const float u = x[a], v = x[a + 4];
+            x[a] = u + v;
+            x[a + 4] = v - u;
+        }
+        for (int q = 0; q < kLines; q += 4)
+        {
+            t.line[q].s[i] = x[q + 1] + x[q + 3];
+            t.line[q + 1].s[i] = x[q] + x[q + 2];
+            t.line[q + 2].s[i] = x[q + 3] - x[q + 1];
+            t.line[q + 3].s[i] = x[q + 2] - x[q];
         }
     }
 }
@@ -318,9 +340,10 @@ void splitTankStep (PlateEngine& e, const SplitTankTable& table, const float* in
 
     // Input diffusion: stage 0 reuses stage 2's length; d[0] only enters the running sums.
     // A loop delay under one sample would read ahead of the block, so stages keep n + 1.
+    // Pair p takes stage p + 1, so the last stage feeds nothing and is left out.
     const float* xL = inL;
     const float* xR = inR;
-    for (int s = 0; s < kDiffusionStages; ++s)
+    for (int s = 0; s <= kLines / 2; ++s)
     {
         const int j = s == 0 ? 2 : s;
         const float g = s < 3 ? t.diffusionGain1 : t.diffusionGain2;
@@ -346,13 +369,8 @@ void splitTankStep (PlateEngine& e, const SplitTankTable& table, const float* in
         {
             const int k = 2 * pair + side;
             DelayLine& seg = e.entrySegments[k];
-            float* p = t.line[k].s;
-            const float* chain = side == 0 ? t.chainL[stage].s : t.chainR[stage].s;
-            seg.writeBlock (p, n);
-            seg.readBlock (p, n, t.entryLength[k], 1.0f);
+            seg.exchangeBlock (t.line[k].s, n, t.entryLength[k], side == 0 ? t.chainL[stage].s : t.chainR[stage].s);
             seg.advance (n);
-            for (int i = 0; i < n; ++i)
-                p[i] += chain[i];
         }
     }
 
@@ -362,10 +380,10 @@ void splitTankStep (PlateEngine& e, const SplitTankTable& table, const float* in
     std::copy (t.line[table.outputLineLeft].s, t.line[table.outputLineLeft].s + n, t.outL.s);
 
     // Main segments: lines 0..7 fixed reads, 8..15 modulated reads gliding over the block.
-    for (int k = 0; k < kLines; ++k)
-        e.mainSegments[k].writeBlock (t.line[k].s, n);
     for (int k = 0; k < 8; ++k)
-        e.mainSegments[k].readBlock (t.line[k].s, n, t.mainLength[k], 1.0f);
+        e.mainSegments[k].exchangeBlock (t.line[k].s, n, t.mainLength[k], nullptr);
+    for (int k = 8; k < kLines; ++k)
+        e.mainSegments[k].writeBlock (t.line[k].s, n);
     for (int first = 8; first < kLines; first += 4)
     {
         DelayLine* const lines[4] = { &e.mainSegments[first], &e.mainSegments[first + 1],

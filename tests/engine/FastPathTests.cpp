@@ -127,6 +127,37 @@ TEST (FastPaths, FourModulatedReadsMatchForEveryFractionAndAcrossTheWrap)
     }
 }
 
+TEST (FastPaths, ExchangeMatchesWriteReadAndAdd)
+{
+    // Delays from under a block to the whole line, so both the one-pass form and the
+    // three-pass fallback (short delays, wraps) run.
+    for (int delay : { 1, 31, 32, 33, 200, 480, 511, 512 })
+    {
+        DelayLine plain, fused;
+        plain.setCapacity (512);
+        fused.setCapacity (512);
+        const Stereo in = noise (32 * 60, 0.5f, 4242u);
+        for (int block = 0; block < 60; ++block)
+        {
+            const bool withAdd = block % 3 != 0;
+            std::vector<float> a (in.left.begin() + 32 * block, in.left.begin() + 32 * (block + 1));
+            std::vector<float> b = a;
+            const float* add = withAdd ? in.right.data() + 32 * block : nullptr;
+            plain.writeBlock (a.data(), 32);
+            plain.readBlock (a.data(), 32, delay, 1.0f);
+            if (add != nullptr)
+                for (int i = 0; i < 32; ++i)
+                    a[(std::size_t) i] += add[i];
+            fused.exchangeBlock (b.data(), 32, delay, add);
+            ASSERT_EQ (b, a) << "delay " << delay << " block " << block;
+            plain.advance (32);
+            fused.advance (32);
+        }
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ (fused.data()[i], plain.data()[i]) << "delay " << delay;
+    }
+}
+
 TEST (FastPaths, CascadePairMatchesTwoCascades)
 {
     // The plain form: one section at a time over the whole block.
