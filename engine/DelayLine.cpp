@@ -210,6 +210,36 @@ void DelayLine::allpassBlock (const float* in, float* out, int n, int delaySampl
     }
 }
 
+void DelayLine::allpassBlockPair (DelayLine& a, DelayLine& b, const float* inA, const float* inB, float* outA,
+                                  float* outB, int n, int delayA, int delayB, float gain)
+{
+#if defined(__SSE2__)
+    const int leadA = delayA - n, leadB = delayB - n;
+    const int readA = (a.writeIndex + leadA) & a.mask, writeA = a.writeIndex & a.mask;
+    const int readB = (b.writeIndex + leadB) & b.mask, writeB = b.writeIndex & b.mask;
+    if (leadA >= n && leadB >= n && readA >= n - 1 && writeA >= n - 1 && readB >= n - 1 && writeB >= n - 1
+        && (n & 3) == 0)
+    {
+        float* ba = a.buffer.data();
+        float* bb = b.buffer.data();
+        const __m128 g = _mm_set1_ps (gain);
+        for (int i = 0; i < n; i += 4)
+        {
+            const __m128 xa = _mm_loadu_ps (inA + i), xb = _mm_loadu_ps (inB + i);
+            const __m128 ya = _mm_sub_ps (loadReversed (ba + readA - i - 3), _mm_mul_ps (g, xa));
+            const __m128 yb = _mm_sub_ps (loadReversed (bb + readB - i - 3), _mm_mul_ps (g, xb));
+            _mm_storeu_ps (outA + i, ya);
+            _mm_storeu_ps (outB + i, yb);
+            storeReversed (ba + writeA - i - 3, _mm_add_ps (xa, _mm_mul_ps (g, ya)));
+            storeReversed (bb + writeB - i - 3, _mm_add_ps (xb, _mm_mul_ps (g, yb)));
+        }
+        return;
+    }
+#endif
+    a.allpassBlock (inA, outA, n, delayA, gain);
+    b.allpassBlock (inB, outB, n, delayB, gain);
+}
+
 float DelayLine::clampDelay (float targetDelay) const
 {
     // A negative or non-finite delay would index outside the coefficient table.

@@ -30,6 +30,10 @@ public:
     void readBlock (float* out, int n, int delaySamples, float gain) const;
     // Schroeder allpass using the line as its memory; the loop delay is delaySamples - n.
     void allpassBlock (const float* in, float* out, int n, int delaySamples, float gain);
+    // allpassBlock on two lines with the same gain (the left and right of a diffusion stage) in
+    // one loop; the same arithmetic per line.
+    static void allpassBlockPair (DelayLine& a, DelayLine& b, const float* inA, const float* inB, float* outA,
+                                  float* outB, int n, int delayA, int delayB, float gain);
     // Reads with a delay gliding linearly to `targetDelay` over the block, allpass interpolated.
     void readModulatedBlock (float* out, int n, float targetDelay, float gain, float invN);
 

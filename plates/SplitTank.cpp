@@ -347,8 +347,8 @@ void splitTankStep (PlateEngine& e, const SplitTankTable& table, const float* in
     {
         const int j = s == 0 ? 2 : s;
         const float g = s < 3 ? t.diffusionGain1 : t.diffusionGain2;
-        e.diffusionLines[s].allpassBlock (xL, t.chainL[s].s, n, std::max (t.diffusionDelayL[j], n + 1), g);
-        e.diffusionLines[10 + s].allpassBlock (xR, t.chainR[s].s, n, std::max (t.diffusionDelayR[j], n + 1), g);
+        DelayLine::allpassBlockPair (e.diffusionLines[s], e.diffusionLines[10 + s], xL, xR, t.chainL[s].s, t.chainR[s].s, n,
+                                     std::max (t.diffusionDelayL[j], n + 1), std::max (t.diffusionDelayR[j], n + 1), g);
         e.diffusionLines[s].advance (n);
         e.diffusionLines[10 + s].advance (n);
         xL = t.chainL[s].s;

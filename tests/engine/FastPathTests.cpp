@@ -158,6 +158,35 @@ TEST (FastPaths, ExchangeMatchesWriteReadAndAdd)
     }
 }
 
+TEST (FastPaths, AllpassPairMatchesTwoAllpasses)
+{
+    // Loops shorter and longer than two blocks, on short lines so the blocks also wrap.
+    struct Row { int delayA, delayB; };
+    for (const Row& r : { Row { 33, 200 }, Row { 64, 65 }, Row { 150, 97 }, Row { 40, 40 }, Row { 250, 255 } })
+    {
+        DelayLine singleA, singleB, pairA, pairB;
+        for (DelayLine* d : { &singleA, &singleB, &pairA, &pairB })
+            d->setCapacity (256);
+        const Stereo in = noise (32 * 50, 0.5f, 515u);
+        for (int block = 0; block < 50; ++block)
+        {
+            const float* xa = in.left.data() + 32 * block;
+            const float* xb = in.right.data() + 32 * block;
+            float sa[32], sb[32], pa[32], pb[32];
+            singleA.allpassBlock (xa, sa, 32, r.delayA, 0.7f);
+            singleB.allpassBlock (xb, sb, 32, r.delayB, 0.7f);
+            DelayLine::allpassBlockPair (pairA, pairB, xa, xb, pa, pb, 32, r.delayA, r.delayB, 0.7f);
+            for (int i = 0; i < 32; ++i)
+            {
+                ASSERT_EQ (pa[i], sa[i]) << r.delayA << " block " << block;
+                ASSERT_EQ (pb[i], sb[i]) << r.delayB << " block " << block;
+            }
+            for (DelayLine* d : { &singleA, &singleB, &pairA, &pairB })
+                d->advance (32);
+        }
+    }
+}
+
 TEST (FastPaths, CascadePairMatchesTwoCascades)
 {
     // The plain form: one section at a time over the whole block.
