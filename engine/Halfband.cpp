@@ -1,7 +1,7 @@
 #include "Halfband.h"
 
 #if defined(__SSE2__)
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace corvane
@@ -96,42 +96,60 @@ void HalfbandInterpolator::run (const float* in, float* out, int n)
 #if defined(__SSE2__)
 namespace
 {
-// Lanes: left A, left B, right A, right B. Runs the four sections of every lane over `x`
-// (n vectors) in place, then flips the offsets, exactly as runBranches does per resampler.
-void runLanes (HalfbandBase& left, HalfbandBase& right, __m128* x, int n)
+// Lanes: left A, left B, right A, right B. One step runs the four sections of every lane on
+// one vector; save() flips the offsets, exactly as runBranches does per resampler.
+struct Lanes
 {
+    HalfbandBase& left;
+    HalfbandBase& right;
     __m128 c[4], d[4], z[4];
-    for (int k = 0; k < 4; ++k)
+
+    Lanes (HalfbandBase& l, HalfbandBase& r) : left (l), right (r)
     {
-        c[k] = _mm_setr_ps (left.sections[k].coef, left.sections[6 + k].coef, right.sections[k].coef, right.sections[6 + k].coef);
-        d[k] = _mm_setr_ps (left.sections[k].dn, left.sections[6 + k].dn, right.sections[k].dn, right.sections[6 + k].dn);
-        z[k] = _mm_setr_ps (left.sections[k].w1, left.sections[6 + k].w1, right.sections[k].w1, right.sections[6 + k].w1);
+        for (int k = 0; k < 4; ++k)
+        {
+            c[k] = _mm_setr_ps (left.sections[k].coef, left.sections[6 + k].coef, right.sections[k].coef, right.sections[6 + k].coef);
+            d[k] = _mm_setr_ps (left.sections[k].dn, left.sections[6 + k].dn, right.sections[k].dn, right.sections[6 + k].dn);
+            z[k] = _mm_setr_ps (left.sections[k].w1, left.sections[6 + k].w1, right.sections[k].w1, right.sections[6 + k].w1);
+        }
     }
-    for (int i = 0; i < n; ++i)
+
+    inline __m128 step (__m128 u)
     {
-        __m128 u = x[i];
         for (int k = 0; k < 4; ++k)
         {
             const __m128 w = _mm_sub_ps (_mm_add_ps (u, d[k]), _mm_mul_ps (c[k], z[k]));
             u = _mm_add_ps (_mm_mul_ps (c[k], w), z[k]);
             z[k] = w;
         }
-        x[i] = u;
+        return u;
     }
-    for (int k = 0; k < 4; ++k)
+
+    void save()
     {
-        alignas (16) float zs[4], ds[4];
-        _mm_store_ps (zs, z[k]);
-        _mm_store_ps (ds, d[k]);
-        left.sections[k].w1 = zs[0];
-        left.sections[6 + k].w1 = zs[1];
-        right.sections[k].w1 = zs[2];
-        right.sections[6 + k].w1 = zs[3];
-        left.sections[k].dn = -ds[0];
-        left.sections[6 + k].dn = -ds[1];
-        right.sections[k].dn = -ds[2];
-        right.sections[6 + k].dn = -ds[3];
+        for (int k = 0; k < 4; ++k)
+        {
+            alignas (16) float zs[4], ds[4];
+            _mm_store_ps (zs, z[k]);
+            _mm_store_ps (ds, d[k]);
+            left.sections[k].w1 = zs[0];
+            left.sections[6 + k].w1 = zs[1];
+            right.sections[k].w1 = zs[2];
+            right.sections[6 + k].w1 = zs[3];
+            left.sections[k].dn = -ds[0];
+            left.sections[6 + k].dn = -ds[1];
+            right.sections[k].dn = -ds[2];
+            right.sections[6 + k].dn = -ds[3];
+        }
     }
+};
+
+// [x[1], x[0], y[1], y[0]]: two neighbouring samples of each channel, the later one first.
+inline __m128 laterFirst (const float* x, const float* y)
+{
+    const __m128 pair = _mm_unpacklo_ps (_mm_castsi128_ps (_mm_loadl_epi64 ((const __m128i*) x)),
+                                         _mm_castsi128_ps (_mm_loadl_epi64 ((const __m128i*) y)));
+    return _mm_shuffle_ps (pair, pair, _MM_SHUFFLE (1, 3, 0, 2)); // x0 y0 x1 y1 -> x1 x0 y1 y0
 }
 } // namespace
 #endif
@@ -139,22 +157,23 @@ void runLanes (HalfbandBase& left, HalfbandBase& right, __m128* x, int n)
 void runDecimatorPair (HalfbandDecimator& left, HalfbandDecimator& right, float* l, float* r, int n)
 {
 #if defined(__SSE2__)
-    alignas (16) __m128 x[kMaxBlock / 2];
-    for (int k = 0; k < n; ++k)
-        x[k] = _mm_setr_ps (l[2 * k], k > 0 ? l[2 * k - 1] : left.previous, r[2 * k], k > 0 ? r[2 * k - 1] : right.previous);
+    // Packing, sections and the branch sum in one pass. Output k lands at or below input 2k - 1,
+    // which has already been read, so in place is fine.
+    Lanes lanes (left, right);
+    const float previousL = left.previous, previousR = right.previous;
     left.previous = l[2 * n - 1];
     right.previous = r[2 * n - 1];
-    runLanes (left, right, x, n);
     const __m128 half = _mm_set1_ps (0.5f);
     for (int k = 0; k < n; ++k)
     {
+        const __m128 x = k > 0 ? laterFirst (l + 2 * k - 1, r + 2 * k - 1) : _mm_setr_ps (l[0], previousL, r[0], previousR);
+        const __m128 u = lanes.step (x);
         // 0.5 (a + b) per channel: add lane pairs, then scale.
-        const __m128 sum = _mm_add_ps (x[k], _mm_shuffle_ps (x[k], x[k], _MM_SHUFFLE (2, 3, 0, 1)));
-        alignas (16) float v[4];
-        _mm_store_ps (v, _mm_mul_ps (half, sum));
-        l[k] = v[0];
-        r[k] = v[2];
+        const __m128 v = _mm_mul_ps (half, _mm_add_ps (u, _mm_shuffle_ps (u, u, _MM_SHUFFLE (2, 3, 0, 1))));
+        _mm_store_ss (l + k, v);
+        _mm_store_ss (r + k, _mm_movehl_ps (v, v));
     }
+    lanes.save();
 #else
     left.run (l, l, n);
     right.run (r, r, n);
@@ -164,19 +183,22 @@ void runDecimatorPair (HalfbandDecimator& left, HalfbandDecimator& right, float*
 void runInterpolatorPair (HalfbandInterpolator& left, HalfbandInterpolator& right, float* l, float* r, int n)
 {
 #if defined(__SSE2__)
-    alignas (16) __m128 x[kMaxBlock / 2];
-    for (int k = 0; k < n; ++k)
-        x[k] = _mm_setr_ps (l[k], l[k], r[k], r[k]);
-    runLanes (left, right, x, n);
+    // Outputs 2k and 2k + 1 would overwrite inputs not yet read, so the input is copied first.
+    alignas (16) float inL[kMaxBlock / 2], inR[kMaxBlock / 2];
     for (int k = 0; k < n; ++k)
     {
-        alignas (16) float v[4];
-        _mm_store_ps (v, x[k]);
-        l[2 * k] = v[0];
-        l[2 * k + 1] = v[1];
-        r[2 * k] = v[2];
-        r[2 * k + 1] = v[3];
+        inL[k] = l[k];
+        inR[k] = r[k];
     }
+    Lanes lanes (left, right);
+    for (int k = 0; k < n; ++k)
+    {
+        const __m128 x = _mm_unpacklo_ps (_mm_load_ss (inL + k), _mm_load_ss (inR + k)); // l r 0 0
+        const __m128 u = lanes.step (_mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 0, 0)));
+        _mm_storel_pi ((__m64*) (l + 2 * k), u);
+        _mm_storeh_pi ((__m64*) (r + 2 * k), u);
+    }
+    lanes.save();
 #else
     left.run (l, l, n);
     right.run (r, r, n);
