@@ -24,8 +24,6 @@ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$root/build-fuzz" -j "$jobs" --target corvane_settings_fuzzer corvane_plugin_tests
 
 status=0
-(cd "$root/build-asan" && ctest --output-on-failure -j "$jobs") || status=1
-(cd "$root/build" && ctest --output-on-failure -j "$jobs") || status=1
 "$root/build-fuzz/tests/corvane_plugin_tests" || status=1
 
 # A bounded, seeded run from the golden documents; new inputs go to a scratch corpus.
@@ -34,4 +32,8 @@ fuzz_corpus=$(mktemp -d)
     -dict="$root/tests/fuzz/settings.dict" -artifact_prefix="$root/build-fuzz/" \
     "$fuzz_corpus" "$root/tests/fuzz/corpus" || status=1
 rm -rf "$fuzz_corpus"
+
+# CTest last, so its summary closes the output.
+(cd "$root/build-asan" && ctest --output-on-failure -j "$jobs") || status=1
+(cd "$root/build" && ctest --output-on-failure -j "$jobs") || status=1
 exit $status
