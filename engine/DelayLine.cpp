@@ -251,65 +251,80 @@ float DelayLine::clampDelay (float targetDelay) const
 #if defined(__SSE2__)
 namespace
 {
-// The four interpolated reads of readModulatedBlock4, in two passes: first every position and
-// coefficient of the block as vectors, then the recursion with each line's two neighbouring
-// samples fetched in one 64-bit load. Returns false, having changed nothing, when some pair of
-// neighbours straddles the wrap of its line; the caller then takes the plain path.
-bool modulatedReadsVectorised (const float* const b[4], const int w[4], const int m[4], const float start[4],
-                               const float step[4], float y[4], float* const out[4], int n, float gain)
+// The interpolated reads of readModulatedBlock4 for G groups of four lines, in two passes:
+// first every position and coefficient of the block as vectors, then the recursions (one per
+// group, side by side) with each line's two neighbouring samples fetched in one 64-bit load.
+// Returns false, having changed nothing, when some pair of neighbours straddles the wrap of its
+// line; the caller then takes the plain path.
+template <int G>
+bool modulatedReadsVectorised (const float* const b[], const int w[], const int m[], const float start[],
+                               const float step[], float y[], float* const out[], int n, float gain)
 {
-    alignas (16) std::int32_t pos[kMaxBlock][4];
-    alignas (16) __m128 eta[kMaxBlock];
-    const __m128 vStart = _mm_loadu_ps (start), vStep = _mm_loadu_ps (step);
-    const __m128i vWrite = _mm_loadu_si128 ((const __m128i*) w), vMask = _mm_loadu_si128 ((const __m128i*) m);
+    alignas (16) std::int32_t pos[kMaxBlock][4 * G];
+    alignas (16) __m128 eta[kMaxBlock][G];
     const __m128i byteMask = _mm_set1_epi32 (255);
     const __m128 one = _mm_set1_ps (1.0f), cap = _mm_set1_ps (0.99f);
     __m128i wraps = _mm_setzero_si128();
-    __m128 count = one; // i + 1, exact as a float
-    for (int i = 0; i < n; ++i)
+    for (int g = 0; g < G; ++g)
     {
-        const __m128 d = _mm_add_ps (vStart, _mm_mul_ps (count, vStep));
-        count = _mm_add_ps (count, one);
-        const __m128i k = _mm_cvttps_epi32 (d);
-        const __m128 f = _mm_sub_ps (d, _mm_cvtepi32_ps (k));
-        // The table entry computed in place: the same correctly rounded float operations that
-        // built the table, so the same value, without four scalar lookups.
-        const __m128i idx = _mm_and_si128 (_mm_cvttps_epi32 (_mm_mul_ps (f, _mm_set1_ps (256.0f))), byteMask);
-        const __m128 fi = _mm_mul_ps (_mm_cvtepi32_ps (idx), _mm_set1_ps (1.0f / 256.0f));
-        eta[i] = _mm_min_ps (_mm_div_ps (_mm_sub_ps (one, fi), _mm_add_ps (one, fi)), cap);
-        const __m128i p0 = _mm_and_si128 (_mm_add_epi32 (k, _mm_sub_epi32 (vWrite, _mm_set1_epi32 (i))), vMask);
-        wraps = _mm_or_si128 (wraps, _mm_cmpeq_epi32 (p0, vMask)); // the neighbour would be at 0
-        _mm_store_si128 ((__m128i*) pos[i], p0);
+        const __m128 vStart = _mm_loadu_ps (start + 4 * g), vStep = _mm_loadu_ps (step + 4 * g);
+        const __m128i vWrite = _mm_loadu_si128 ((const __m128i*) (w + 4 * g));
+        const __m128i vMask = _mm_loadu_si128 ((const __m128i*) (m + 4 * g));
+        __m128 count = one; // i + 1, exact as a float
+        for (int i = 0; i < n; ++i)
+        {
+            const __m128 d = _mm_add_ps (vStart, _mm_mul_ps (count, vStep));
+            count = _mm_add_ps (count, one);
+            const __m128i k = _mm_cvttps_epi32 (d);
+            const __m128 f = _mm_sub_ps (d, _mm_cvtepi32_ps (k));
+            // The table entry computed in place: the same correctly rounded float operations
+            // that built the table, so the same value, without four scalar lookups.
+            const __m128i idx = _mm_and_si128 (_mm_cvttps_epi32 (_mm_mul_ps (f, _mm_set1_ps (256.0f))), byteMask);
+            const __m128 fi = _mm_mul_ps (_mm_cvtepi32_ps (idx), _mm_set1_ps (1.0f / 256.0f));
+            eta[i][g] = _mm_min_ps (_mm_div_ps (_mm_sub_ps (one, fi), _mm_add_ps (one, fi)), cap);
+            const __m128i p0 = _mm_and_si128 (_mm_add_epi32 (k, _mm_sub_epi32 (vWrite, _mm_set1_epi32 (i))), vMask);
+            wraps = _mm_or_si128 (wraps, _mm_cmpeq_epi32 (p0, vMask)); // the neighbour would be at 0
+            _mm_store_si128 ((__m128i*) (pos[i] + 4 * g), p0);
+        }
     }
     if (_mm_movemask_epi8 (wraps) != 0)
         return false;
 
-    alignas (16) __m128 ys[kMaxBlock];
-    __m128 vy = _mm_loadu_ps (y);
+    alignas (16) __m128 ys[kMaxBlock][G];
+    __m128 vy[G];
+    for (int g = 0; g < G; ++g)
+        vy[g] = _mm_loadu_ps (y + 4 * g);
     for (int i = 0; i < n; ++i)
     {
-        // [x0, x1] of each line, then regrouped into an x0 vector and an x1 vector.
-        const __m128 q0 = _mm_castsi128_ps (_mm_loadl_epi64 ((const __m128i*) (b[0] + pos[i][0])));
-        const __m128 q1 = _mm_castsi128_ps (_mm_loadl_epi64 ((const __m128i*) (b[1] + pos[i][1])));
-        const __m128 q2 = _mm_castsi128_ps (_mm_loadl_epi64 ((const __m128i*) (b[2] + pos[i][2])));
-        const __m128 q3 = _mm_castsi128_ps (_mm_loadl_epi64 ((const __m128i*) (b[3] + pos[i][3])));
-        const __m128 lo = _mm_unpacklo_ps (q0, q1), hi = _mm_unpacklo_ps (q2, q3);
-        const __m128 x0 = _mm_movelh_ps (lo, hi), x1 = _mm_movehl_ps (hi, lo);
-        vy = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (x0, vy), eta[i]), x1);
-        ys[i] = vy;
+        for (int g = 0; g < G; ++g)
+        {
+            // [x0, x1] of each line, then regrouped into an x0 vector and an x1 vector.
+            const float* const* bg = b + 4 * g;
+            const std::int32_t* p = pos[i] + 4 * g;
+            const __m128 q0 = _mm_castsi128_ps (_mm_loadl_epi64 ((const __m128i*) (bg[0] + p[0])));
+            const __m128 q1 = _mm_castsi128_ps (_mm_loadl_epi64 ((const __m128i*) (bg[1] + p[1])));
+            const __m128 q2 = _mm_castsi128_ps (_mm_loadl_epi64 ((const __m128i*) (bg[2] + p[2])));
+            const __m128 q3 = _mm_castsi128_ps (_mm_loadl_epi64 ((const __m128i*) (bg[3] + p[3])));
+            const __m128 lo = _mm_unpacklo_ps (q0, q1), hi = _mm_unpacklo_ps (q2, q3);
+            const __m128 x0 = _mm_movelh_ps (lo, hi), x1 = _mm_movehl_ps (hi, lo);
+            vy[g] = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (x0, vy[g]), eta[i][g]), x1);
+            ys[i][g] = vy[g];
+        }
     }
-    _mm_storeu_ps (y, vy);
+    for (int g = 0; g < G; ++g)
+        _mm_storeu_ps (y + 4 * g, vy[g]);
 
-    const __m128 g = _mm_set1_ps (gain);
-    for (int i = 0; i < n; i += 4)
-    {
-        __m128 r0 = ys[i], r1 = ys[i + 1], r2 = ys[i + 2], r3 = ys[i + 3];
-        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
-        _mm_storeu_ps (out[0] + i, _mm_mul_ps (g, r0));
-        _mm_storeu_ps (out[1] + i, _mm_mul_ps (g, r1));
-        _mm_storeu_ps (out[2] + i, _mm_mul_ps (g, r2));
-        _mm_storeu_ps (out[3] + i, _mm_mul_ps (g, r3));
-    }
+    const __m128 gv = _mm_set1_ps (gain);
+    for (int g = 0; g < G; ++g)
+        for (int i = 0; i < n; i += 4)
+        {
+            __m128 r0 = ys[i][g], r1 = ys[i + 1][g], r2 = ys[i + 2][g], r3 = ys[i + 3][g];
+            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+            _mm_storeu_ps (out[4 * g] + i, _mm_mul_ps (gv, r0));
+            _mm_storeu_ps (out[4 * g + 1] + i, _mm_mul_ps (gv, r1));
+            _mm_storeu_ps (out[4 * g + 2] + i, _mm_mul_ps (gv, r2));
+            _mm_storeu_ps (out[4 * g + 3] + i, _mm_mul_ps (gv, r3));
+        }
     return true;
 }
 } // namespace
@@ -333,7 +348,7 @@ void DelayLine::readModulatedBlock4 (DelayLine* const lines[4], float* const out
         m[l] = line.mask;
     }
 #if defined(__SSE2__)
-    if (n <= kMaxBlock && (n & 3) == 0 && modulatedReadsVectorised (b, w, m, start, step, y, out, n, gain))
+    if (n <= kMaxBlock && (n & 3) == 0 && modulatedReadsVectorised<1> (b, w, m, start, step, y, out, n, gain))
     {
         for (int l = 0; l < 4; ++l)
         {
@@ -361,6 +376,41 @@ void DelayLine::readModulatedBlock4 (DelayLine* const lines[4], float* const out
         lines[l]->tapState[0] = y[l];
         lines[l]->rampDelay_[0] = target[l];
     }
+}
+
+void DelayLine::readModulatedBlock8 (DelayLine* const lines[8], float* const out[8], int n,
+                                     const float targetDelay[8], float gain, float invN)
+{
+#if defined(__SSE2__)
+    if (n <= kMaxBlock && (n & 3) == 0)
+    {
+        float start[8], step[8], target[8], y[8];
+        const float* b[8];
+        int w[8], m[8];
+        for (int l = 0; l < 8; ++l)
+        {
+            DelayLine& line = *lines[l];
+            target[l] = line.clampDelay (targetDelay[l]);
+            start[l] = line.rampDelay_[0];
+            step[l] = (target[l] - start[l]) * invN;
+            y[l] = line.tapState[0];
+            b[l] = line.buffer.data();
+            w[l] = line.writeIndex;
+            m[l] = line.mask;
+        }
+        if (modulatedReadsVectorised<2> (b, w, m, start, step, y, out, n, gain))
+        {
+            for (int l = 0; l < 8; ++l)
+            {
+                lines[l]->tapState[0] = y[l];
+                lines[l]->rampDelay_[0] = target[l];
+            }
+            return;
+        }
+    }
+#endif
+    readModulatedBlock4 (lines, out, n, targetDelay, gain, invN);
+    readModulatedBlock4 (lines + 4, out + 4, n, targetDelay + 4, gain, invN);
 }
 
 void DelayLine::readModulatedBlock (float* out, int n, float targetDelay, float gain, float invN)

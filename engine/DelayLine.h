@@ -41,6 +41,9 @@ public:
     // interpolator recursions interleaved so they overlap instead of waiting on each other.
     static void readModulatedBlock4 (DelayLine* const lines[4], float* const out[4], int n,
                                      const float targetDelay[4], float gain, float invN);
+    // Two groups of four, their recursions side by side.
+    static void readModulatedBlock8 (DelayLine* const lines[8], float* const out[8], int n,
+                                     const float targetDelay[8], float gain, float invN);
 
     void writeBlock (const float* in, int n);
     // writeBlock (io), then readBlock (io, delaySamples, 1) and, when `add` is given, adding it:

@@ -384,14 +384,17 @@ void splitTankStep (PlateEngine& e, const SplitTankTable& table, const float* in
         e.mainSegments[k].exchangeBlock (t.line[k].s, n, t.mainLength[k], nullptr);
     for (int k = 8; k < kLines; ++k)
         e.mainSegments[k].writeBlock (t.line[k].s, n);
-    for (int first = 8; first < kLines; first += 4)
     {
-        DelayLine* const lines[4] = { &e.mainSegments[first], &e.mainSegments[first + 1],
-                                      &e.mainSegments[first + 2], &e.mainSegments[first + 3] };
-        float* const out[4] = { t.line[first].s, t.line[first + 1].s, t.line[first + 2].s, t.line[first + 3].s };
-        const float delays[4] = { t.mainLengthMod[first] + m[first - 8], t.mainLengthMod[first + 1] + m[first - 7],
-                                  t.mainLengthMod[first + 2] + m[first - 6], t.mainLengthMod[first + 3] + m[first - 5] };
-        DelayLine::readModulatedBlock4 (lines, out, n, delays, 1.0f, invN);
+        DelayLine* lines[8];
+        float* out[8];
+        float delays[8];
+        for (int j = 0; j < 8; ++j)
+        {
+            lines[j] = &e.mainSegments[8 + j];
+            out[j] = t.line[8 + j].s;
+            delays[j] = t.mainLengthMod[8 + j] + m[j];
+        }
+        DelayLine::readModulatedBlock8 (lines, out, n, delays, 1.0f, invN);
     }
     for (int k = 0; k < kLines; ++k)
         e.mainSegments[k].advance (n);
