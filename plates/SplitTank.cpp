@@ -8,6 +8,10 @@
 #if defined(__SSE2__)
 #include <xmmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define CORVANE_AVX_DAMPING 1
+#endif
 
 namespace corvane
 {
@@ -108,9 +112,84 @@ void dampSse (TankState& t, int n)
 }
 #endif
 
+#if defined(CORVANE_AVX_DAMPING)
+// The four-line path on eight lines at once, for CPUs with AVX: lines k and k + 4 share the two
+// halves of a vector, each half transposed as in dampSse. Built for AVX alone (no FMA), and
+// every lane does exactly the scalar arithmetic, so the output is the same on every CPU; half
+// the steps of the four-line path, and both groups' recursions overlap.
+// Rows [line k | line k + 4] <-> columns [sample j of lines 0..3 | of lines 4..7].
+__attribute__ ((target ("avx"))) inline void transposeHalves (__m256 (&c)[4])
+{
+    const __m256 t0 = _mm256_unpacklo_ps (c[0], c[1]), t1 = _mm256_unpackhi_ps (c[0], c[1]);
+    const __m256 t2 = _mm256_unpacklo_ps (c[2], c[3]), t3 = _mm256_unpackhi_ps (c[2], c[3]);
+    c[0] = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
+    c[1] = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
+    c[2] = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
+    c[3] = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
+}
+
+template <bool ThirdStage>
+__attribute__ ((target ("avx"))) void dampAvx (TankState& t, int n)
+{
+    const __m256 g1 = _mm256_set1_ps (t.dampCoef[0]), g2 = _mm256_set1_ps (t.dampCoef[1]), g3 = _mm256_set1_ps (t.dampCoef[2]);
+    const __m256 k1 = _mm256_set1_ps (1.0f - t.dampCoef[0]), k2 = _mm256_set1_ps (1.0f - t.dampCoef[1]),
+                 k3 = _mm256_set1_ps (1.0f - t.dampCoef[2]);
+    for (int first = 0; first < kLines; first += 8)
+    {
+        float* p[8];
+        for (int k = 0; k < 8; ++k)
+            p[k] = t.line[first + k].s;
+        const __m256 mid = _mm256_loadu_ps (t.midDecayGain + first), low = _mm256_loadu_ps (t.lowDecayGain + first);
+        const __m256 r1 = _mm256_loadu_ps (t.shelf1Ratio + first), r2 = _mm256_loadu_ps (t.shelf2Ratio + first);
+        __m256 y1 = _mm256_loadu_ps (t.dampState[0] + first);
+        __m256 y2 = _mm256_loadu_ps (t.dampState[1] + first);
+        __m256 y3 = _mm256_loadu_ps (t.dampState[2] + first);
+        for (int i = 0; i < n; i += 4)
+        {
+            __m256 c[4];
+            for (int k = 0; k < 4; ++k)
+                c[k] = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_load_ps (p[k] + i)), _mm_load_ps (p[k + 4] + i), 1);
+            transposeHalves (c);
+            for (__m256& cm : c)
+            {
+                __m256 x = cm;
+                y1 = _mm256_add_ps (_mm256_mul_ps (k1, y1), _mm256_mul_ps (g1, x));
+                x = _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (x, y1), mid), _mm256_mul_ps (y1, low));
+                y2 = _mm256_add_ps (_mm256_mul_ps (k2, y2), _mm256_mul_ps (g2, x));
+                x = _mm256_add_ps (y2, _mm256_mul_ps (_mm256_sub_ps (x, y2), r1));
+                if (ThirdStage)
+                {
+                    y3 = _mm256_add_ps (_mm256_mul_ps (k3, y3), _mm256_mul_ps (g3, x));
+                    x = _mm256_add_ps (y3, _mm256_mul_ps (_mm256_sub_ps (x, y3), r2));
+                }
+                cm = x;
+            }
+            transposeHalves (c);
+            for (int k = 0; k < 4; ++k)
+            {
+                _mm_store_ps (p[k] + i, _mm256_castps256_ps128 (c[k]));
+                _mm_store_ps (p[k + 4] + i, _mm256_extractf128_ps (c[k], 1));
+            }
+        }
+        _mm256_storeu_ps (t.dampState[0] + first, y1);
+        _mm256_storeu_ps (t.dampState[1] + first, y2);
+        _mm256_storeu_ps (t.dampState[2] + first, y3);
+    }
+    _mm256_zeroupper();
+}
+
+// Asked once when the library loads, never on the audio path.
+bool detectAvx()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx");
+}
+const bool kHasAvx = detectAvx();
+#endif
+
 void damp (TankState& t, int n, bool thirdStage)
 {
-    splitTankDampLines (t, n, thirdStage, true);
+    splitTankDampLines (t, n, thirdStage, DampingForm::fastest);
 }
 
 // Even lines and odd lines each through the same 8x8 Hadamard butterflies (strides 8, 4, 2
@@ -182,10 +261,29 @@ void mix (TankState& t, int n, float scale)
 }
 } // namespace
 
-void splitTankDampLines (TankState& t, int n, bool thirdStage, bool vectorised)
+bool splitTankHasEightLineDamping()
 {
+#if defined(CORVANE_AVX_DAMPING)
+    return kHasAvx;
+#else
+    return false;
+#endif
+}
+
+void splitTankDampLines (TankState& t, int n, bool thirdStage, DampingForm form)
+{
+#if defined(CORVANE_AVX_DAMPING)
+    if ((form == DampingForm::eightLines || form == DampingForm::fastest) && kHasAvx && (n & 3) == 0)
+    {
+        if (thirdStage)
+            dampAvx<true> (t, n);
+        else
+            dampAvx<false> (t, n);
+        return;
+    }
+#endif
 #if defined(__SSE2__)
-    if (vectorised)
+    if (form != DampingForm::plain)
     {
         if (thirdStage)
             dampSse<true> (t, n);
@@ -194,7 +292,6 @@ void splitTankDampLines (TankState& t, int n, bool thirdStage, bool vectorised)
         return;
     }
 #endif
-    (void) vectorised;
     dampScalar (t, n, thirdStage);
 }
 

@@ -49,8 +49,12 @@ void splitTankDecay (PlateEngine& e, const SplitTankTable& table);
 void splitTankStep (PlateEngine& e, const SplitTankTable& table, const float* inL, const float* inR, bool highRate);
 
 struct TankState;
-// The lines' three-stage damping; `vectorised` picks the four-lines-at-once path where there is one.
-void splitTankDampLines (TankState& t, int n, bool thirdStage, bool vectorised);
+// Ways to run the lines' three-stage damping; all give the same bits. `fastest` picks the
+// widest this CPU has; `eightLines` falls back to `fourLines` where AVX is missing.
+enum class DampingForm { plain, fourLines, eightLines, fastest };
+void splitTankDampLines (TankState& t, int n, bool thirdStage, DampingForm form);
+// Whether `eightLines` runs as itself on this CPU.
+bool splitTankHasEightLineDamping();
 
 // Binds one table to the routine slots of a PlateTypeDef.
 template <const SplitTankTable& Table>

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 #include <vector>
 
 using namespace corvane;
@@ -283,19 +284,25 @@ TEST (FastPaths, VectorisedDampingMatchesScalar)
     PlateEngine engine;
     setDefaults (engine);
     render (engine, noise (48000, 0.5f), 512); // real gains and states
+    if (! splitTankHasEightLineDamping())
+        std::cout << "[          ] no AVX here: the eight-line damping runs as the four-line one\n";
     for (bool third : { true, false })
-    {
-        TankState a = engine.tank;
-        TankState b = engine.tank;
-        splitTankDampLines (a, 32, third, true);
-        splitTankDampLines (b, 32, third, false);
-        for (int k = 0; k < 16; ++k)
-            for (int i = 0; i < 32; ++i)
-                ASSERT_EQ (a.line[k].s[i], b.line[k].s[i]) << "line " << k;
-        for (int s = 0; s < 3; ++s)
+        for (DampingForm form : { DampingForm::fourLines, DampingForm::eightLines, DampingForm::fastest })
+        {
+            TankState a = engine.tank;
+            TankState b = engine.tank;
+            for (int block = 0; block < 3; ++block) // states carried from block to block
+            {
+                splitTankDampLines (a, 32, third, form);
+                splitTankDampLines (b, 32, third, DampingForm::plain);
+            }
             for (int k = 0; k < 16; ++k)
-                ASSERT_EQ (a.dampState[s][k], b.dampState[s][k]);
-    }
+                for (int i = 0; i < 32; ++i)
+                    ASSERT_EQ (a.line[k].s[i], b.line[k].s[i]) << "line " << k << " form " << (int) form;
+            for (int s = 0; s < 3; ++s)
+                for (int k = 0; k < 16; ++k)
+                    ASSERT_EQ (a.dampState[s][k], b.dampState[s][k]) << "form " << (int) form;
+        }
 }
 
 TEST (FastPaths, FeedForwardSectionMatchesTheRecursion)
