@@ -238,10 +238,20 @@ inline void runAllpassCascade (float* x, int n, float* states, int sections, flo
         detail::runGroup (x, n, states + j, sections - j < size ? sections - j : size, a);
 }
 
-// Left and right cascades (sharing one coefficient) run side by side for the sections they
-// have in common, then the longer one alone. Same arithmetic as running each on its own.
-inline void runAllpassCascadePair (float* l, float* r, int n, float* statesL, float* statesR,
-                                   int sectionsL, int sectionsR, float a)
+namespace detail
+{
+// Both cascades as one eight-lane wavefront on CPUs with AVX2 (Dispersion.cpp); false, having
+// done nothing, where that path is not available.
+bool runAllpassCascadePairEightLanes (float* l, float* r, int n, float* statesL, float* statesR, int sectionsL,
+                                      int sectionsR, float a);
+bool hasEightLaneCascades();
+} // namespace detail
+
+// Left and right cascades (sharing one coefficient) with four lanes at most: the sections they
+// have in common side by side, then the longer one alone. Same arithmetic as running each on
+// its own.
+inline void runAllpassCascadePairFourLanes (float* l, float* r, int n, float* statesL, float* statesR,
+                                            int sectionsL, int sectionsR, float a)
 {
     int common = 0;
 #if defined(__SSE2__)
@@ -263,6 +273,14 @@ inline void runAllpassCascadePair (float* l, float* r, int n, float* statesL, fl
 #endif
     runAllpassCascade (l, n, statesL + common, sectionsL - common, a);
     runAllpassCascade (r, n, statesR + common, sectionsR - common, a);
+}
+
+// Left and right cascades in place, the widest way this CPU allows; the same bits every way.
+inline void runAllpassCascadePair (float* l, float* r, int n, float* statesL, float* statesR,
+                                   int sectionsL, int sectionsR, float a)
+{
+    if (! detail::runAllpassCascadePairEightLanes (l, r, n, statesL, statesR, sectionsL, sectionsR, a))
+        runAllpassCascadePairFourLanes (l, r, n, statesL, statesR, sectionsL, sectionsR, a);
 }
 
 } // namespace corvane
