@@ -1,11 +1,16 @@
 #include "DelayLine.h"
 
+#include "CpuFeatures.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 namespace corvane
@@ -82,6 +87,53 @@ inline void storeReversed (float* p, __m128 v) { _mm_storeu_ps (p, _mm_shuffle_p
 } // namespace
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define CORVANE_AVX2_BLOCKS 1
+namespace
+{
+// Eight samples a step on CPUs with AVX2, for the block moves that are most of the tank's
+// memory traffic; plain moves, adds and multiplies, so the same bits as the four-sample steps.
+__attribute__ ((target ("avx2"))) inline __m256 reversed8 (__m256 v)
+{
+    return _mm256_permutevar8x32_ps (v, _mm256_setr_epi32 (7, 6, 5, 4, 3, 2, 1, 0));
+}
+
+__attribute__ ((target ("avx2"))) void writeReversed8 (float* b, int top, const float* in, int n)
+{
+    for (int i = 0; i < n; i += 8)
+        _mm256_storeu_ps (b + top - i - 7, reversed8 (_mm256_loadu_ps (in + i)));
+}
+
+__attribute__ ((target ("avx2"))) void exchange8 (float* b, int readTop, int writeTop, float* io, const float* add, int n)
+{
+    for (int i = 0; i < n; i += 8)
+    {
+        const __m256 x = _mm256_loadu_ps (io + i);
+        const __m256 delayed = reversed8 (_mm256_loadu_ps (b + readTop - i - 7));
+        _mm256_storeu_ps (b + writeTop - i - 7, reversed8 (x));
+        _mm256_storeu_ps (io + i, add != nullptr ? _mm256_add_ps (delayed, _mm256_loadu_ps (add + i)) : delayed);
+    }
+}
+
+__attribute__ ((target ("avx2"))) void allpassPair8 (float* ba, float* bb, int readA, int writeA, int readB, int writeB,
+                                                       const float* inA, const float* inB, float* outA, float* outB,
+                                                       int n, float gain)
+{
+    const __m256 g = _mm256_set1_ps (gain);
+    for (int i = 0; i < n; i += 8)
+    {
+        const __m256 xa = _mm256_loadu_ps (inA + i), xb = _mm256_loadu_ps (inB + i);
+        const __m256 ya = _mm256_sub_ps (reversed8 (_mm256_loadu_ps (ba + readA - i - 7)), _mm256_mul_ps (g, xa));
+        const __m256 yb = _mm256_sub_ps (reversed8 (_mm256_loadu_ps (bb + readB - i - 7)), _mm256_mul_ps (g, xb));
+        _mm256_storeu_ps (outA + i, ya);
+        _mm256_storeu_ps (outB + i, yb);
+        _mm256_storeu_ps (ba + writeA - i - 7, reversed8 (_mm256_add_ps (xa, _mm256_mul_ps (g, ya))));
+        _mm256_storeu_ps (bb + writeB - i - 7, reversed8 (_mm256_add_ps (xb, _mm256_mul_ps (g, yb))));
+    }
+}
+} // namespace
+#endif
+
 void DelayLine::writeBlock (const float* in, int n)
 {
     float* b = buffer.data();
@@ -89,6 +141,13 @@ void DelayLine::writeBlock (const float* in, int n)
     const int top = writeIndex & mask;
     if (top >= n - 1 && (n & 3) == 0) // no wrap inside the block
     {
+#if defined(CORVANE_AVX2_BLOCKS)
+        if (cpuFeatures().avx2 && (n & 7) == 0)
+        {
+            writeReversed8 (b, top, in, n);
+            return;
+        }
+#endif
         for (int i = 0; i < n; i += 4)
             storeReversed (b + top - i - 3, _mm_loadu_ps (in + i));
         return;
@@ -144,6 +203,13 @@ void DelayLine::exchangeBlock (float* io, int n, int delaySamples, const float* 
     if (delaySamples >= n && delaySamples <= mask + 1 - n && writeTop >= n - 1 && readTop >= n - 1 && (n & 3) == 0)
     {
         float* b = buffer.data();
+#if defined(CORVANE_AVX2_BLOCKS)
+        if (cpuFeatures().avx2 && (n & 7) == 0)
+        {
+            exchange8 (b, readTop, writeTop, io, add, n);
+            return;
+        }
+#endif
         for (int i = 0; i < n; i += 4)
         {
             const __m128 x = _mm_loadu_ps (io + i);
@@ -222,6 +288,13 @@ void DelayLine::allpassBlockPair (DelayLine& a, DelayLine& b, const float* inA, 
     {
         float* ba = a.buffer.data();
         float* bb = b.buffer.data();
+#if defined(CORVANE_AVX2_BLOCKS)
+        if (cpuFeatures().avx2 && (n & 7) == 0)
+        {
+            allpassPair8 (ba, bb, readA, writeA, readB, writeB, inA, inB, outA, outB, n, gain);
+            return;
+        }
+#endif
         const __m128 g = _mm_set1_ps (gain);
         for (int i = 0; i < n; i += 4)
         {

@@ -4,6 +4,8 @@
 
 #include "Dispersion.h"
 
+#include "CpuFeatures.h"
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 
@@ -145,24 +147,17 @@ __attribute__ ((target ("avx2"))) void wavefrontWide (float* l, float* r, int n,
     _mm256_zeroupper();
 }
 
-// Asked once when the library loads, never on the audio path.
-bool detectAvx2()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2");
-}
-const bool kHasAvx2 = detectAvx2();
 } // namespace
 
 bool hasEightLaneCascades()
 {
-    return kHasAvx2;
+    return cpuFeatures().avx2;
 }
 
 bool runAllpassCascadePairEightLanes (float* l, float* r, int n, float* statesL, float* statesR, int sectionsL,
                                       int sectionsR, float a)
 {
-    if (! kHasAvx2 || n < 1 || n > kMaxBlock)
+    if (! cpuFeatures().avx2 || n < 1 || n > kMaxBlock)
         return false;
     const WidePlan plan = planWide (sectionsL, sectionsR);
     switch (plan.steps)

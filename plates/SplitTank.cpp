@@ -1,5 +1,6 @@
 #include "SplitTank.h"
 
+#include "CpuFeatures.h"
 #include "PlateEngine.h"
 
 #include <algorithm>
@@ -178,13 +179,6 @@ __attribute__ ((target ("avx"))) void dampAvx (TankState& t, int n)
     _mm256_zeroupper();
 }
 
-// Asked once when the library loads, never on the audio path.
-bool detectAvx()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx");
-}
-const bool kHasAvx = detectAvx();
 #endif
 
 void damp (TankState& t, int n, bool thirdStage)
@@ -264,7 +258,7 @@ void mix (TankState& t, int n, float scale)
 bool splitTankHasEightLineDamping()
 {
 #if defined(CORVANE_AVX_DAMPING)
-    return kHasAvx;
+    return cpuFeatures().avx;
 #else
     return false;
 #endif
@@ -273,7 +267,7 @@ bool splitTankHasEightLineDamping()
 void splitTankDampLines (TankState& t, int n, bool thirdStage, DampingForm form)
 {
 #if defined(CORVANE_AVX_DAMPING)
-    if ((form == DampingForm::eightLines || form == DampingForm::fastest) && kHasAvx && (n & 3) == 0)
+    if ((form == DampingForm::eightLines || form == DampingForm::fastest) && cpuFeatures().avx && (n & 3) == 0)
     {
         if (thirdStage)
             dampAvx<true> (t, n);

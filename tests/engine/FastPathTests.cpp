@@ -1,6 +1,7 @@
 // Every block that runs a faster form (several channels or lines at once, a feed-forward
 // shortcut) must give exactly what its plain form gives.
 
+#include "CpuFeatures.h"
 #include "DelayLine.h"
 #include "Dispersion.h"
 #include "EngineTestSupport.h"
@@ -128,64 +129,85 @@ TEST (FastPaths, FourModulatedReadsMatchForEveryFractionAndAcrossTheWrap)
     }
 }
 
+namespace
+{
+// Runs `check` with the widest paths this CPU has, then with the SSE2 paths alone.
+template <typename Check>
+void withAndWithoutWidePaths (Check check)
+{
+    const CpuFeatures saved = cpuFeatures();
+    for (bool wide : { true, false })
+    {
+        cpuFeatures().avx = wide && saved.avx;
+        cpuFeatures().avx2 = wide && saved.avx2;
+        check();
+    }
+    cpuFeatures() = saved;
+}
+} // namespace
+
 TEST (FastPaths, ExchangeMatchesWriteReadAndAdd)
 {
-    // Delays from under a block to the whole line, so both the one-pass form and the
-    // three-pass fallback (short delays, wraps) run.
-    for (int delay : { 1, 31, 32, 33, 200, 480, 511, 512 })
-    {
-        DelayLine plain, fused;
-        plain.setCapacity (512);
-        fused.setCapacity (512);
-        const Stereo in = noise (32 * 60, 0.5f, 4242u);
-        for (int block = 0; block < 60; ++block)
+    withAndWithoutWidePaths ([] {
+        // Delays from under a block to the whole line, so both the one-pass form and the
+        // three-pass fallback (short delays, wraps) run.
+        for (int delay : { 1, 31, 32, 33, 200, 480, 511, 512 })
         {
-            const bool withAdd = block % 3 != 0;
-            std::vector<float> a (in.left.begin() + 32 * block, in.left.begin() + 32 * (block + 1));
-            std::vector<float> b = a;
-            const float* add = withAdd ? in.right.data() + 32 * block : nullptr;
-            plain.writeBlock (a.data(), 32);
-            plain.readBlock (a.data(), 32, delay, 1.0f);
-            if (add != nullptr)
-                for (int i = 0; i < 32; ++i)
-                    a[(std::size_t) i] += add[i];
-            fused.exchangeBlock (b.data(), 32, delay, add);
-            ASSERT_EQ (b, a) << "delay " << delay << " block " << block;
-            plain.advance (32);
-            fused.advance (32);
+            DelayLine plain, fused;
+            plain.setCapacity (512);
+            fused.setCapacity (512);
+            const Stereo in = noise (32 * 60, 0.5f, 4242u);
+            for (int block = 0; block < 60; ++block)
+            {
+                const bool withAdd = block % 3 != 0;
+                std::vector<float> a (in.left.begin() + 32 * block, in.left.begin() + 32 * (block + 1));
+                std::vector<float> b = a;
+                const float* add = withAdd ? in.right.data() + 32 * block : nullptr;
+                plain.writeBlock (a.data(), 32);
+                plain.readBlock (a.data(), 32, delay, 1.0f);
+                if (add != nullptr)
+                    for (int i = 0; i < 32; ++i)
+                        a[(std::size_t) i] += add[i];
+                fused.exchangeBlock (b.data(), 32, delay, add);
+                ASSERT_EQ (b, a) << "delay " << delay << " block " << block;
+                plain.advance (32);
+                fused.advance (32);
+            }
+            for (int i = 0; i < 512; ++i)
+                ASSERT_EQ (fused.data()[i], plain.data()[i]) << "delay " << delay;
         }
-        for (int i = 0; i < 512; ++i)
-            ASSERT_EQ (fused.data()[i], plain.data()[i]) << "delay " << delay;
-    }
+    });
 }
 
 TEST (FastPaths, AllpassPairMatchesTwoAllpasses)
 {
-    // Loops shorter and longer than two blocks, on short lines so the blocks also wrap.
-    struct Row { int delayA, delayB; };
-    for (const Row& r : { Row { 33, 200 }, Row { 64, 65 }, Row { 150, 97 }, Row { 40, 40 }, Row { 250, 255 } })
-    {
-        DelayLine singleA, singleB, pairA, pairB;
-        for (DelayLine* d : { &singleA, &singleB, &pairA, &pairB })
-            d->setCapacity (256);
-        const Stereo in = noise (32 * 50, 0.5f, 515u);
-        for (int block = 0; block < 50; ++block)
+    withAndWithoutWidePaths ([] {
+        // Loops shorter and longer than two blocks, on short lines so the blocks also wrap.
+        struct Row { int delayA, delayB; };
+        for (const Row& r : { Row { 33, 200 }, Row { 64, 65 }, Row { 150, 97 }, Row { 40, 40 }, Row { 250, 255 } })
         {
-            const float* xa = in.left.data() + 32 * block;
-            const float* xb = in.right.data() + 32 * block;
-            float sa[32], sb[32], pa[32], pb[32];
-            singleA.allpassBlock (xa, sa, 32, r.delayA, 0.7f);
-            singleB.allpassBlock (xb, sb, 32, r.delayB, 0.7f);
-            DelayLine::allpassBlockPair (pairA, pairB, xa, xb, pa, pb, 32, r.delayA, r.delayB, 0.7f);
-            for (int i = 0; i < 32; ++i)
-            {
-                ASSERT_EQ (pa[i], sa[i]) << r.delayA << " block " << block;
-                ASSERT_EQ (pb[i], sb[i]) << r.delayB << " block " << block;
-            }
+            DelayLine singleA, singleB, pairA, pairB;
             for (DelayLine* d : { &singleA, &singleB, &pairA, &pairB })
-                d->advance (32);
+                d->setCapacity (256);
+            const Stereo in = noise (32 * 50, 0.5f, 515u);
+            for (int block = 0; block < 50; ++block)
+            {
+                const float* xa = in.left.data() + 32 * block;
+                const float* xb = in.right.data() + 32 * block;
+                float sa[32], sb[32], pa[32], pb[32];
+                singleA.allpassBlock (xa, sa, 32, r.delayA, 0.7f);
+                singleB.allpassBlock (xb, sb, 32, r.delayB, 0.7f);
+                DelayLine::allpassBlockPair (pairA, pairB, xa, xb, pa, pb, 32, r.delayA, r.delayB, 0.7f);
+                for (int i = 0; i < 32; ++i)
+                {
+                    ASSERT_EQ (pa[i], sa[i]) << r.delayA << " block " << block;
+                    ASSERT_EQ (pb[i], sb[i]) << r.delayB << " block " << block;
+                }
+                for (DelayLine* d : { &singleA, &singleB, &pairA, &pairB })
+                    d->advance (32);
+            }
         }
-    }
+    });
 }
 
 TEST (FastPaths, EightModulatedReadsMatchOneAtATime)

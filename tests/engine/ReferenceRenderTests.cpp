@@ -1,6 +1,7 @@
 // Saved renders: a hash of every output bit for a few settings and rates. Rewrites of the
 // kernels for speed must leave these unchanged; a change here means the sound changed.
 
+#include "CpuFeatures.h"
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,14 @@ TEST (ReferenceRenders, ChromeOutputIsUnchanged)
         { "high rate 96k", 96000, 1024, 100.0f, 10.0f, 5.0f, 120.0f, 150.0f, 1.0f, 0.7f, 0.0f, 0.0f, 0xe16ec8b0cef1e8f1ull },
         { "high rate 192k", 192000, 64, 60.0f, 5.0f, 2.0f, 70.0f, 50.0f, 2.0f, 0.3f, 3.0f, 3.0f, 0xd42b887382ea6470ull },
     };
-    for (const Setting& s : settings)
-        EXPECT_EQ (hashBits (renderSetting (s)), s.expected) << s.name << std::hex;
+    // The widest paths this CPU has, then the SSE2 ones alone: the same bits either way.
+    const CpuFeatures saved = cpuFeatures();
+    for (bool wide : { true, false })
+    {
+        cpuFeatures().avx = wide && saved.avx;
+        cpuFeatures().avx2 = wide && saved.avx2;
+        for (const Setting& s : settings)
+            EXPECT_EQ (hashBits (renderSetting (s)), s.expected) << s.name << (wide ? " wide" : " sse2") << std::hex;
+    }
+    cpuFeatures() = saved;
 }

@@ -1,0 +1,27 @@
+#include "CpuFeatures.h"
+
+namespace corvane
+{
+
+namespace
+{
+CpuFeatures detect()
+{
+    CpuFeatures f;
+#if defined(__x86_64__) && defined(__GNUC__)
+    __builtin_cpu_init();
+    f.avx = __builtin_cpu_supports ("avx");
+    f.avx2 = __builtin_cpu_supports ("avx2");
+#endif
+    return f;
+}
+
+CpuFeatures features = detect();
+} // namespace
+
+CpuFeatures& cpuFeatures()
+{
+    return features;
+}
+
+} // namespace corvane
