@@ -131,6 +131,34 @@ __attribute__ ((target ("avx2"))) void allpassPair8 (float* ba, float* bb, int r
         _mm256_storeu_ps (bb + writeB - i - 7, reversed8 (_mm256_add_ps (xb, _mm256_mul_ps (g, yb))));
     }
 }
+
+// The first pass of the modulated reads for eight lines in one vector: positions and
+// coefficients exactly as the four-line pass computes them. Returns whether some pair of
+// neighbours straddles the wrap of its line.
+__attribute__ ((target ("avx2"))) bool modulatedPositions8 (const float* start, const float* step, const int* w,
+                                                              const int* m, int n, std::int32_t (*pos)[8], __m128 (*eta)[2])
+{
+    const __m256 vStart = _mm256_loadu_ps (start), vStep = _mm256_loadu_ps (step);
+    const __m256i vWrite = _mm256_loadu_si256 ((const __m256i*) w), vMask = _mm256_loadu_si256 ((const __m256i*) m);
+    const __m256i byteMask = _mm256_set1_epi32 (255);
+    const __m256 one = _mm256_set1_ps (1.0f), cap = _mm256_set1_ps (0.99f);
+    __m256i wraps = _mm256_setzero_si256();
+    __m256 count = one;
+    for (int i = 0; i < n; ++i)
+    {
+        const __m256 d = _mm256_add_ps (vStart, _mm256_mul_ps (count, vStep));
+        count = _mm256_add_ps (count, one);
+        const __m256i k = _mm256_cvttps_epi32 (d);
+        const __m256 f = _mm256_sub_ps (d, _mm256_cvtepi32_ps (k));
+        const __m256i idx = _mm256_and_si256 (_mm256_cvttps_epi32 (_mm256_mul_ps (f, _mm256_set1_ps (256.0f))), byteMask);
+        const __m256 fi = _mm256_mul_ps (_mm256_cvtepi32_ps (idx), _mm256_set1_ps (1.0f / 256.0f));
+        _mm256_storeu_ps ((float*) eta[i], _mm256_min_ps (_mm256_div_ps (_mm256_sub_ps (one, fi), _mm256_add_ps (one, fi)), cap));
+        const __m256i p0 = _mm256_and_si256 (_mm256_add_epi32 (k, _mm256_sub_epi32 (vWrite, _mm256_set1_epi32 (i))), vMask);
+        wraps = _mm256_or_si256 (wraps, _mm256_cmpeq_epi32 (p0, vMask));
+        _mm256_storeu_si256 ((__m256i*) pos[i], p0);
+    }
+    return _mm256_movemask_epi8 (wraps) != 0;
+}
 } // namespace
 #endif
 
@@ -338,7 +366,19 @@ bool modulatedReadsVectorised (const float* const b[], const int w[], const int 
     const __m128i byteMask = _mm_set1_epi32 (255);
     const __m128 one = _mm_set1_ps (1.0f), cap = _mm_set1_ps (0.99f);
     __m128i wraps = _mm_setzero_si128();
-    for (int g = 0; g < G; ++g)
+    bool positionsDone = false;
+#if defined(CORVANE_AVX2_BLOCKS)
+    if constexpr (G == 2)
+    {
+        if (cpuFeatures().avx2)
+        {
+            if (modulatedPositions8 (start, step, w, m, n, pos, eta))
+                return false;
+            positionsDone = true;
+        }
+    }
+#endif
+    for (int g = 0; g < G && ! positionsDone; ++g)
     {
         const __m128 vStart = _mm_loadu_ps (start + 4 * g), vStep = _mm_loadu_ps (step + 4 * g);
         const __m128i vWrite = _mm_loadu_si128 ((const __m128i*) (w + 4 * g));

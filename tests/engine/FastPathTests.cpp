@@ -212,44 +212,46 @@ TEST (FastPaths, AllpassPairMatchesTwoAllpasses)
 
 TEST (FastPaths, EightModulatedReadsMatchOneAtATime)
 {
-    for (int capacity : { 256, 4096 }) // short lines wrap often, long ones seldom
-    {
-        DelayLine single[8], grouped[8];
-        for (int l = 0; l < 8; ++l)
+    withAndWithoutWidePaths ([] {
+        for (int capacity : { 256, 4096 }) // short lines wrap often, long ones seldom
         {
-            single[l].setCapacity (capacity);
-            grouped[l].setCapacity (capacity);
+            DelayLine single[8], grouped[8];
+            for (int l = 0; l < 8; ++l)
+            {
+                single[l].setCapacity (capacity);
+                grouped[l].setCapacity (capacity);
+            }
+            const Stereo in = noise (32 * 200, 0.5f, 8u);
+            for (int block = 0; block < 200; ++block)
+            {
+                float delays[8];
+                float singleOut[8][32], groupedOut[8][32];
+                for (int l = 0; l < 8; ++l)
+                {
+                    const float* x = (l % 2 ? in.right.data() : in.left.data()) + 32 * block;
+                    single[l].writeBlock (x, 32);
+                    grouped[l].writeBlock (x, 32);
+                    delays[l] = 60.0f + 17.0f * (float) l + 30.0f * std::sin (0.07f * (float) (block + 5 * l));
+                    single[l].readModulatedBlock (singleOut[l], 32, delays[l], 1.0f, 1.0f / 32.0f);
+                }
+                DelayLine* lines[8];
+                float* outs[8];
+                for (int l = 0; l < 8; ++l)
+                {
+                    lines[l] = &grouped[l];
+                    outs[l] = groupedOut[l];
+                }
+                DelayLine::readModulatedBlock8 (lines, outs, 32, delays, 1.0f, 1.0f / 32.0f);
+                for (int l = 0; l < 8; ++l)
+                {
+                    for (int i = 0; i < 32; ++i)
+                        ASSERT_EQ (groupedOut[l][i], singleOut[l][i]) << "line " << l << " block " << block;
+                    single[l].advance (32);
+                    grouped[l].advance (32);
+                }
+            }
         }
-        const Stereo in = noise (32 * 200, 0.5f, 8u);
-        for (int block = 0; block < 200; ++block)
-        {
-            float delays[8];
-            float singleOut[8][32], groupedOut[8][32];
-            for (int l = 0; l < 8; ++l)
-            {
-                const float* x = (l % 2 ? in.right.data() : in.left.data()) + 32 * block;
-                single[l].writeBlock (x, 32);
-                grouped[l].writeBlock (x, 32);
-                delays[l] = 60.0f + 17.0f * (float) l + 30.0f * std::sin (0.07f * (float) (block + 5 * l));
-                single[l].readModulatedBlock (singleOut[l], 32, delays[l], 1.0f, 1.0f / 32.0f);
-            }
-            DelayLine* lines[8];
-            float* outs[8];
-            for (int l = 0; l < 8; ++l)
-            {
-                lines[l] = &grouped[l];
-                outs[l] = groupedOut[l];
-            }
-            DelayLine::readModulatedBlock8 (lines, outs, 32, delays, 1.0f, 1.0f / 32.0f);
-            for (int l = 0; l < 8; ++l)
-            {
-                for (int i = 0; i < 32; ++i)
-                    ASSERT_EQ (groupedOut[l][i], singleOut[l][i]) << "line " << l << " block " << block;
-                single[l].advance (32);
-                grouped[l].advance (32);
-            }
-        }
-    }
+    });
 }
 
 TEST (FastPaths, CascadePairMatchesTwoCascades)
