@@ -15,13 +15,8 @@ CpuFeatures detect()
 #endif
     return f;
 }
-
-CpuFeatures features = detect();
 } // namespace
 
-CpuFeatures& cpuFeatures()
-{
-    return features;
-}
+CpuFeatures detectedCpuFeatures = detect();
 
 } // namespace corvane

@@ -12,6 +12,11 @@ struct CpuFeatures
     bool avx2 = false;
 };
 
-CpuFeatures& cpuFeatures();
+extern CpuFeatures detectedCpuFeatures;
+
+inline CpuFeatures& cpuFeatures()
+{
+    return detectedCpuFeatures;
+}
 
 } // namespace corvane

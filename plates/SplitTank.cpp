@@ -11,7 +11,7 @@
 #endif
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
-#define CORVANE_AVX_DAMPING 1
+#define CORVANE_AVX_PATHS 1
 #endif
 
 namespace corvane
@@ -113,7 +113,7 @@ void dampSse (TankState& t, int n)
 }
 #endif
 
-#if defined(CORVANE_AVX_DAMPING)
+#if defined(CORVANE_AVX_PATHS)
 // The four-line path on eight lines at once, for CPUs with AVX: lines k and k + 4 share the two
 // halves of a vector, each half transposed as in dampSse. Built for AVX alone (no FMA), and
 // every lane does exactly the scalar arithmetic, so the output is the same on every CPU; half
@@ -189,9 +189,52 @@ void damp (TankState& t, int n, bool thirdStage)
 // Even lines and odd lines each through the same 8x8 Hadamard butterflies (strides 8, 4, 2
 // over the line index), then every pair exchanged. The scaling rides on the first stage and
 // the exchange on the last.
+#if defined(CORVANE_AVX_PATHS)
+// The mix below, eight samples a step on CPUs with AVX; the same operations per sample.
+__attribute__ ((target ("avx"))) int mixAvx (TankState& t, int n, float scale)
+{
+    const __m256 sc = _mm256_set1_ps (scale);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        __m256 x[kLines];
+        for (int k = 0; k < kLines; ++k)
+            x[k] = _mm256_loadu_ps (t.line[k].s + i);
+        for (int a = 0; a < 8; ++a)
+        {
+            const __m256 u = _mm256_mul_ps (x[a], sc), v = _mm256_mul_ps (x[a + 8], sc);
+            x[a] = _mm256_add_ps (u, v);
+            x[a + 8] = _mm256_sub_ps (v, u);
+        }
+        for (int a = 0; a < kLines; ++a)
+        {
+            if ((a / 4) % 2 != 0)
+                continue;
+            const __m256 u = x[a], v = x[a + 4];
+            x[a] = _mm256_add_ps (u, v);
+            x[a + 4] = _mm256_sub_ps (v, u);
+        }
+        for (int q = 0; q < kLines; q += 4)
+        {
+            const __m256 x0 = x[q], x1 = x[q + 1], x2 = x[q + 2], x3 = x[q + 3];
+            _mm256_storeu_ps (t.line[q].s + i, _mm256_add_ps (x1, x3));
+            _mm256_storeu_ps (t.line[q + 1].s + i, _mm256_add_ps (x0, x2));
+            _mm256_storeu_ps (t.line[q + 2].s + i, _mm256_sub_ps (x3, x1));
+            _mm256_storeu_ps (t.line[q + 3].s + i, _mm256_sub_ps (x2, x0));
+        }
+    }
+    _mm256_zeroupper();
+    return i;
+}
+#endif
+
 void mix (TankState& t, int n, float scale)
 {
     int i = 0;
+#if defined(CORVANE_AVX_PATHS)
+    if (cpuFeatures().avx)
+        i = mixAvx (t, n, scale);
+#endif
 #if defined(__SSE2__)
     // Four samples of all sixteen lines at a time, every stage in registers: one load and one
     // store per line instead of three of each.
@@ -257,7 +300,7 @@ void mix (TankState& t, int n, float scale)
 
 bool splitTankHasEightLineDamping()
 {
-#if defined(CORVANE_AVX_DAMPING)
+#if defined(CORVANE_AVX_PATHS)
     return cpuFeatures().avx;
 #else
     return false;
@@ -266,7 +309,7 @@ bool splitTankHasEightLineDamping()
 
 void splitTankDampLines (TankState& t, int n, bool thirdStage, DampingForm form)
 {
-#if defined(CORVANE_AVX_DAMPING)
+#if defined(CORVANE_AVX_PATHS)
     if ((form == DampingForm::eightLines || form == DampingForm::fastest) && cpuFeatures().avx && (n & 3) == 0)
     {
         if (thirdStage)
