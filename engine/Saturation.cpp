@@ -2,16 +2,51 @@
 
 #include <cmath>
 
+#include "CpuFeatures.h"
+
 #if defined(__SSE2__)
 #include <xmmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define CORVANE_AVX_SOFTCLIP 1
 #endif
 
 namespace corvane
 {
 
+#if defined(CORVANE_AVX_SOFTCLIP)
+namespace
+{
+// Eight at a time on CPUs with AVX: the same correctly rounded operations as below.
+__attribute__ ((target ("avx"))) int softClipAvx (const float* in, float* out, int n)
+{
+    const __m256 hi = _mm256_set1_ps (1.0e15f), lo = _mm256_set1_ps (-1.0e15f);
+    const __m256 one = _mm256_set1_ps (1.0f), half = _mm256_set1_ps (0.5f), three = _mm256_set1_ps (3.0f);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        __m256 x = _mm256_loadu_ps (in + i);
+        x = _mm256_min_ps (x, hi); // NaN takes the second operand, as in the SSE form
+        x = _mm256_max_ps (x, lo);
+        const __m256 s = _mm256_add_ps (_mm256_mul_ps (x, x), one);
+        __m256 b = _mm256_div_ps (one, _mm256_sqrt_ps (s));
+        b = _mm256_mul_ps (_mm256_mul_ps (half, b), _mm256_sub_ps (three, _mm256_mul_ps (_mm256_mul_ps (s, b), b)));
+        _mm256_storeu_ps (out + i, _mm256_mul_ps (b, x));
+    }
+    _mm256_zeroupper();
+    return i;
+}
+} // namespace
+#endif
+
 void softClip (const float* in, float* out, int n)
 {
     int i = 0;
+#if defined(CORVANE_AVX_SOFTCLIP)
+    if (cpuFeatures().avx)
+        i = softClipAvx (in, out, n);
+#endif
 #if defined(__SSE2__)
     // std::sqrt keeps its errno path and so never vectorises; the instructions below are the
     // same correctly rounded operations, four at a time.

@@ -7,11 +7,16 @@
 #include "EngineTestSupport.h"
 #include "Filters.h"
 #include "Halfband.h"
+#include "Saturation.h"
 #include "SplitTank.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <limits>
 #include <iostream>
 #include <vector>
 
@@ -358,4 +363,32 @@ TEST (FastPaths, FeedForwardSectionMatchesTheRecursion)
         slow[i] = y;
     }
     EXPECT_EQ (fast, slow);
+}
+
+TEST (FastPaths, SoftClipIsTheSameEveryWay)
+{
+    // Eight, four and one at a time, with the values that take the clamps.
+    std::vector<float> in = noise (203, 40.0f, 77u).left;
+    const float specials[] = { 0.0f, -0.0f, 1.0e20f, -1.0e20f, std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                               1.0e-40f, 3.0f };
+    for (std::size_t k = 0; k < std::size (specials); ++k)
+        in[k * 17] = specials[k];
+    std::vector<std::uint32_t> bits[2];
+    withAndWithoutWidePaths ([&] {
+        std::vector<float> out (in.size());
+        softClip (in.data(), out.data(), (int) in.size());
+        std::vector<std::uint32_t>& b = bits[bits[0].empty() ? 0 : 1];
+        b.resize (out.size());
+        std::memcpy (b.data(), out.data(), out.size() * sizeof (float));
+    });
+    EXPECT_EQ (bits[0], bits[1]);
+    for (std::size_t i = 0; i < in.size(); ++i) // and one at a time
+    {
+        float y;
+        softClip (&in[i], &y, 1);
+        std::uint32_t b;
+        std::memcpy (&b, &y, sizeof b);
+        ASSERT_EQ (b, bits[1][i]) << i;
+    }
 }
