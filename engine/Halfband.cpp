@@ -1,5 +1,7 @@
 #include "Halfband.h"
 
+#include "CpuFeatures.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -154,11 +156,13 @@ inline __m128 laterFirst (const float* x, const float* y)
 } // namespace
 #endif
 
-void runDecimatorPair (HalfbandDecimator& left, HalfbandDecimator& right, float* l, float* r, int n)
-{
 #if defined(__SSE2__)
-    // Packing, sections and the branch sum in one pass. Output k lands at or below input 2k - 1,
-    // which has already been read, so in place is fine.
+namespace
+{
+// Packing, sections and the branch sum in one pass. Output k lands at or below input 2k - 1,
+// which has already been read, so in place is fine.
+inline __attribute__ ((always_inline)) void decimatePair (HalfbandBase& left, HalfbandBase& right, float* l, float* r, int n)
+{
     Lanes lanes (left, right);
     const float previousL = left.previous, previousR = right.previous;
     left.previous = l[2 * n - 1];
@@ -174,16 +178,11 @@ void runDecimatorPair (HalfbandDecimator& left, HalfbandDecimator& right, float*
         _mm_store_ss (r + k, _mm_movehl_ps (v, v));
     }
     lanes.save();
-#else
-    left.run (l, l, n);
-    right.run (r, r, n);
-#endif
 }
 
-void runInterpolatorPair (HalfbandInterpolator& left, HalfbandInterpolator& right, float* l, float* r, int n)
+// Outputs 2k and 2k + 1 would overwrite inputs not yet read, so the input is copied first.
+inline __attribute__ ((always_inline)) void interpolatePair (HalfbandBase& left, HalfbandBase& right, float* l, float* r, int n)
 {
-#if defined(__SSE2__)
-    // Outputs 2k and 2k + 1 would overwrite inputs not yet read, so the input is copied first.
     alignas (16) float inL[kMaxBlock / 2], inR[kMaxBlock / 2];
     for (int k = 0; k < n; ++k)
     {
@@ -199,6 +198,53 @@ void runInterpolatorPair (HalfbandInterpolator& left, HalfbandInterpolator& righ
         _mm_storeh_pi ((__m64*) (r + 2 * k), u);
     }
     lanes.save();
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define CORVANE_VEX_RESAMPLERS 1
+// The same code in the three-operand AVX encoding, which saves the register copies the
+// two-operand SSE forms need; the same operations, so the same bits.
+__attribute__ ((target ("avx"))) void decimatePairVex (HalfbandBase& left, HalfbandBase& right, float* l, float* r, int n)
+{
+    decimatePair (left, right, l, r, n);
+}
+
+__attribute__ ((target ("avx"))) void interpolatePairVex (HalfbandBase& left, HalfbandBase& right, float* l, float* r, int n)
+{
+    interpolatePair (left, right, l, r, n);
+}
+#endif
+} // namespace
+#endif
+
+void runDecimatorPair (HalfbandDecimator& left, HalfbandDecimator& right, float* l, float* r, int n)
+{
+#if defined(CORVANE_VEX_RESAMPLERS)
+    if (cpuFeatures().avx)
+    {
+        decimatePairVex (left, right, l, r, n);
+        return;
+    }
+#endif
+#if defined(__SSE2__)
+    decimatePair (left, right, l, r, n);
+#else
+    left.run (l, l, n);
+    right.run (r, r, n);
+#endif
+}
+
+void runInterpolatorPair (HalfbandInterpolator& left, HalfbandInterpolator& right, float* l, float* r, int n)
+{
+#if defined(CORVANE_VEX_RESAMPLERS)
+    if (cpuFeatures().avx)
+    {
+        interpolatePairVex (left, right, l, r, n);
+        return;
+    }
+#endif
+#if defined(__SSE2__)
+    interpolatePair (left, right, l, r, n);
 #else
     left.run (l, l, n);
     right.run (r, r, n);
