@@ -2,6 +2,7 @@
 // the exchange with the frame block; per frame block conversion to the internal rate,
 // pre-delay, the type's tank, dispersion, tone, conversion back and the host-rate output stages.
 
+#include "CpuFeatures.h"
 #include "Dispersion.h"
 #include "PlateEngine.h"
 #include "Saturation.h"
@@ -231,23 +232,25 @@ void PlateEngine::runFrameBlock (const PlateTypeDef& def, int stages)
     outputStages (l, r, hostLength);
 }
 
-void PlateEngine::outputStages (const float* l, const float* r, int n)
+namespace
 {
-    // Output allpass, width crossover and matrix, and the two equaliser shelves, fused into one
-    // pass: their eight short recursions run side by side instead of one after another.
-    // Each stage computes exactly what its own block run would.
-    FirstOrderSection& apL = outputAllpassDenominator[0];
-    FirstOrderSection& apR = outputAllpassDenominator[1];
-    FirstOrderSection& loL = eqLowSection[0];
-    FirstOrderSection& loR = eqLowSection[1];
-    FirstOrderSection& hiL = eqHighSection[0];
-    FirstOrderSection& hiR = eqHighSection[1];
+// Output allpass, width crossover and matrix, and the two equaliser shelves, fused into one
+// pass: their eight short recursions run side by side instead of one after another.
+// Each stage computes exactly what its own block run would.
+inline __attribute__ ((always_inline)) void runOutputStages (PlateEngine& e, const float* l, const float* r, int n)
+{
+    FirstOrderSection& apL = e.outputAllpassDenominator[0];
+    FirstOrderSection& apR = e.outputAllpassDenominator[1];
+    FirstOrderSection& loL = e.eqLowSection[0];
+    FirstOrderSection& loR = e.eqLowSection[1];
+    FirstOrderSection& hiL = e.eqHighSection[0];
+    FirstOrderSection& hiR = e.eqHighSection[1];
     float sApL = apL.s, sApR = apR.s, sLoL = loL.s, sLoR = loR.s, sHiL = hiL.s, sHiR = hiR.s;
-    float crossL = widthLowpass[0].y, crossR = widthLowpass[1].y;
-    const float gw = widthCoef, kw = 1.0f - gw;
-    const float dLo = widthDirectLow, xLo = widthCrossLow, dHi = widthDirectHigh, xHi = widthCrossHigh;
-    float* outL = ioBufferL.data();
-    float* outR = ioBufferR.data();
+    float crossL = e.widthLowpass[0].y, crossR = e.widthLowpass[1].y;
+    const float gw = e.widthCoef, kw = 1.0f - gw;
+    const float dLo = e.widthDirectLow, xLo = e.widthCrossLow, dHi = e.widthDirectHigh, xHi = e.widthCrossHigh;
+    float* outL = e.ioBufferL.data();
+    float* outR = e.ioBufferR.data();
 
 #if defined(__SSE2__)
     {
@@ -317,8 +320,30 @@ void PlateEngine::outputStages (const float* l, const float* r, int n)
 #endif
 
     apL.s = sApL; apR.s = sApR; loL.s = sLoL; loR.s = sLoR; hiL.s = sHiL; hiR.s = sHiR;
-    widthLowpass[0].y = crossL;
-    widthLowpass[1].y = crossR;
+    e.widthLowpass[0].y = crossL;
+    e.widthLowpass[1].y = crossR;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define CORVANE_VEX_OUTPUT_STAGES 1
+// The same code in the three-operand AVX encoding (no register copies); the same operations.
+__attribute__ ((target ("avx"))) void runOutputStagesVex (PlateEngine& e, const float* l, const float* r, int n)
+{
+    runOutputStages (e, l, r, n);
+}
+#endif
+} // namespace
+
+void PlateEngine::outputStages (const float* l, const float* r, int n)
+{
+#if defined(CORVANE_VEX_OUTPUT_STAGES)
+    if (cpuFeatures().avx)
+    {
+        runOutputStagesVex (*this, l, r, n);
+        return;
+    }
+#endif
+    runOutputStages (*this, l, r, n);
 }
 
 } // namespace corvane
