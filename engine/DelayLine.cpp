@@ -358,7 +358,7 @@ namespace
 // Returns false, having changed nothing, when some pair of neighbours straddles the wrap of its
 // line; the caller then takes the plain path.
 template <int G>
-bool modulatedReadsVectorised (const float* const b[], const int w[], const int m[], const float start[],
+inline __attribute__ ((always_inline)) bool modulatedReadsVectorised (const float* const b[], const int w[], const int m[], const float start[],
                                const float step[], float y[], float* const out[], int n, float gain)
 {
     alignas (16) std::int32_t pos[kMaxBlock][4 * G];
@@ -440,6 +440,16 @@ bool modulatedReadsVectorised (const float* const b[], const int w[], const int 
         }
     return true;
 }
+
+#if defined(CORVANE_AVX2_BLOCKS)
+// The eight-line form in the three-operand encoding, with its first pass in eight lanes.
+__attribute__ ((target ("avx2"))) bool modulatedReadsVex8 (const float* const b[], const int w[], const int m[],
+                                                             const float start[], const float step[], float y[],
+                                                             float* const out[], int n, float gain)
+{
+    return modulatedReadsVectorised<2> (b, w, m, start, step, y, out, n, gain);
+}
+#endif
 } // namespace
 #endif
 
@@ -511,7 +521,13 @@ void DelayLine::readModulatedBlock8 (DelayLine* const lines[8], float* const out
             w[l] = line.writeIndex;
             m[l] = line.mask;
         }
-        if (modulatedReadsVectorised<2> (b, w, m, start, step, y, out, n, gain))
+#if defined(CORVANE_AVX2_BLOCKS)
+        const bool done = cpuFeatures().avx2 ? modulatedReadsVex8 (b, w, m, start, step, y, out, n, gain)
+                                             : modulatedReadsVectorised<2> (b, w, m, start, step, y, out, n, gain);
+#else
+        const bool done = modulatedReadsVectorised<2> (b, w, m, start, step, y, out, n, gain);
+#endif
+        if (done)
         {
             for (int l = 0; l < 8; ++l)
             {
