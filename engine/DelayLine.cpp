@@ -453,66 +453,18 @@ __attribute__ ((target ("avx2"))) bool modulatedReadsVex8 (const float* const b[
 } // namespace
 #endif
 
-void DelayLine::readModulatedBlock4 (DelayLine* const lines[4], float* const out[4], int n,
-                                     const float targetDelay[4], float gain, float invN)
+template <int N>
+struct DelayLine::GroupedRamp
 {
-    float start[4], step[4], target[4], y[4];
-    const float* b[4];
-    int w[4], m[4];
-    for (int l = 0; l < 4; ++l)
-    {
-        DelayLine& line = *lines[l];
-        target[l] = line.clampDelay (targetDelay[l]);
-        start[l] = line.rampDelay_[0];
-        step[l] = (target[l] - start[l]) * invN;
-        y[l] = line.tapState[0];
-        b[l] = line.buffer.data();
-        w[l] = line.writeIndex;
-        m[l] = line.mask;
-    }
-#if defined(__SSE2__)
-    if (n <= kMaxBlock && (n & 3) == 0 && modulatedReadsVectorised<1> (b, w, m, start, step, y, out, n, gain))
-    {
-        for (int l = 0; l < 4; ++l)
-        {
-            lines[l]->tapState[0] = y[l];
-            lines[l]->rampDelay_[0] = target[l];
-        }
-        return;
-    }
-#endif
-    for (int i = 0; i < n; ++i)
-    {
-        for (int l = 0; l < 4; ++l)
-        {
-            const float d = start[l] + (float) (i + 1) * step[l];
-            const int k = (int) d;
-            const float f = d - (float) k;
-            const float eta = kAllpassTable[(std::size_t) ((int) (f * 256.0f) & 255)];
-            const int p = w[l] - i;
-            y[l] = (b[l][(k + p) & m[l]] - y[l]) * eta + b[l][(k + p + 1) & m[l]];
-            out[l][i] = gain * y[l];
-        }
-    }
-    for (int l = 0; l < 4; ++l)
-    {
-        lines[l]->tapState[0] = y[l];
-        lines[l]->rampDelay_[0] = target[l];
-    }
-}
+    float start[N], step[N], target[N], y[N];
+    const float* b[N];
+    int w[N], m[N];
 
-void DelayLine::readModulatedBlock8 (DelayLine* const lines[8], float* const out[8], int n,
-                                     const float targetDelay[8], float gain, float invN)
-{
-#if defined(__SSE2__)
-    if (n <= kMaxBlock && (n & 3) == 0)
+    GroupedRamp (DelayLine* const lines[N], const float targetDelay[N], float invN)
     {
-        float start[8], step[8], target[8], y[8];
-        const float* b[8];
-        int w[8], m[8];
-        for (int l = 0; l < 8; ++l)
+        for (int l = 0; l < N; ++l)
         {
-            DelayLine& line = *lines[l];
+            const DelayLine& line = *lines[l];
             target[l] = line.clampDelay (targetDelay[l]);
             start[l] = line.rampDelay_[0];
             step[l] = (target[l] - start[l]) * invN;
@@ -521,19 +473,61 @@ void DelayLine::readModulatedBlock8 (DelayLine* const lines[8], float* const out
             w[l] = line.writeIndex;
             m[l] = line.mask;
         }
+    }
+
+    void store (DelayLine* const lines[N]) const
+    {
+        for (int l = 0; l < N; ++l)
+        {
+            lines[l]->tapState[0] = y[l];
+            lines[l]->rampDelay_[0] = target[l];
+        }
+    }
+};
+
+void DelayLine::readModulatedBlock4 (DelayLine* const lines[4], float* const out[4], int n,
+                                     const float targetDelay[4], float gain, float invN)
+{
+    GroupedRamp<4> r (lines, targetDelay, invN);
+#if defined(__SSE2__)
+    if (n <= kMaxBlock && (n & 3) == 0 && modulatedReadsVectorised<1> (r.b, r.w, r.m, r.start, r.step, r.y, out, n, gain))
+    {
+        r.store (lines);
+        return;
+    }
+#endif
+    for (int i = 0; i < n; ++i)
+    {
+        for (int l = 0; l < 4; ++l)
+        {
+            const float d = r.start[l] + (float) (i + 1) * r.step[l];
+            const int k = (int) d;
+            const float f = d - (float) k;
+            const float eta = kAllpassTable[(std::size_t) ((int) (f * 256.0f) & 255)];
+            const int p = r.w[l] - i;
+            r.y[l] = (r.b[l][(k + p) & r.m[l]] - r.y[l]) * eta + r.b[l][(k + p + 1) & r.m[l]];
+            out[l][i] = gain * r.y[l];
+        }
+    }
+    r.store (lines);
+}
+
+void DelayLine::readModulatedBlock8 (DelayLine* const lines[8], float* const out[8], int n,
+                                     const float targetDelay[8], float gain, float invN)
+{
+#if defined(__SSE2__)
+    if (n <= kMaxBlock && (n & 3) == 0)
+    {
+        GroupedRamp<8> r (lines, targetDelay, invN);
 #if defined(CORVANE_AVX2_BLOCKS)
-        const bool done = cpuFeatures().avx2 ? modulatedReadsVex8 (b, w, m, start, step, y, out, n, gain)
-                                             : modulatedReadsVectorised<2> (b, w, m, start, step, y, out, n, gain);
+        const bool done = cpuFeatures().avx2 ? modulatedReadsVex8 (r.b, r.w, r.m, r.start, r.step, r.y, out, n, gain)
+                                             : modulatedReadsVectorised<2> (r.b, r.w, r.m, r.start, r.step, r.y, out, n, gain);
 #else
-        const bool done = modulatedReadsVectorised<2> (b, w, m, start, step, y, out, n, gain);
+        const bool done = modulatedReadsVectorised<2> (r.b, r.w, r.m, r.start, r.step, r.y, out, n, gain);
 #endif
         if (done)
         {
-            for (int l = 0; l < 8; ++l)
-            {
-                lines[l]->tapState[0] = y[l];
-                lines[l]->rampDelay_[0] = target[l];
-            }
+            r.store (lines);
             return;
         }
     }

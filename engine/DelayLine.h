@@ -62,6 +62,11 @@ public:
 private:
     float clampDelay (float targetDelay) const;
 
+    // The ramp and interpolator state of N lines gathered for a grouped modulated read, and
+    // put back once the read is done.
+    template <int N>
+    struct GroupedRamp;
+
     AlignedArray<float> buffer;
     int writeIndex = 0;
     int mask = 0;
