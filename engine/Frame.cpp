@@ -1,6 +1,7 @@
 // The block processing frame shared by every plate type: per host sample the dry/wet mix and
-// the exchange with the frame block; per frame block conversion to the internal rate,
-// pre-delay, the type's tank, dispersion, tone, conversion back and the host-rate output stages.
+// the exchange with the frame block; per batch of frame blocks conversion to the internal rate,
+// pre-delay and the type's tank block by block, dispersion, tone, conversion back and the
+// host-rate output stages.
 
 #include "CpuFeatures.h"
 #include "Dispersion.h"
@@ -71,90 +72,175 @@ void PlateEngine::process (const float* inL, const float* inR, float* outL, floa
     const PlateTypeDef& def = *current;
     const int stages = highRate ? def.frame.conversionStagesHigh : def.frame.conversionStagesNormal;
     const int frameLength = def.frame.blockSamples << stages;
+    const int maxBlocks = kMaxBatchSamples / frameLength;
 
-    const float wetAim = wetScale * wetTarget;
-    const float dryAim = dryTarget;
-    const float c = hostSmoothingCoef;
     if (! gainsPrimed)
     {
-        wetGain = wetAim;
-        dryGain = dryAim;
+        wetGain = wetScale * wetTarget;
+        dryGain = dryTarget;
         gainsPrimed = true;
     }
 
+    // The wet output of a frame block plays during the block after it, and no block's input
+    // depends on the tank's output, so every block this call completes is known up front: they
+    // run as one batch, each stage in one pass over all of them.
     int k = 0;
     while (k < numSamples)
     {
-        const int chunk = std::min (numSamples - k, std::max (1, frameLength - ioPosition));
-        float* ioL = ioBufferL.data() + ioPosition;
-        float* ioR = ioBufferR.data() + ioPosition;
-
-        // Once both gains sit at the fixed point of their smoothing step they stay there, so
-        // the loop needs no recursion; the result is the same sample for sample.
-        const bool settled = wetGain + (wetAim - wetGain) * c == wetGain
-                             && dryGain + (dryAim - dryGain) * c == dryGain;
-        if (settled)
+        const int remaining = numSamples - k;
+        // A position past the end (left by a longer block before a rate change) ends the block
+        // after one sample.
+        const int toBlockEnd = std::max (1, frameLength - ioPosition);
+        if (remaining < toBlockEnd)
         {
-            mixSettled (inL + k, inR + k, outL + k, outR + k, chunk, ioL, ioR, wetGain, dryGain);
-        }
-        else
-        {
-            float wet = wetGain, dry = dryGain;
-            for (int i = 0; i < chunk; ++i)
-            {
-                const float xL = inL[k + i], xR = inR[k + i];
-                wet += (wetAim - wet) * c;
-                dry += (dryAim - dry) * c;
-                outL[k + i] = wet * ioL[i] + dry * xL;
-                outR[k + i] = wet * ioR[i] + dry * xR;
-                ioL[i] = xL;
-                ioR[i] = xR;
-            }
-            wetGain = wet;
-            dryGain = dry;
+            mixWithWet (inL + k, inR + k, outL + k, outR + k, remaining, ioBufferL.data() + ioPosition,
+                        ioBufferR.data() + ioPosition);
+            ioPosition += remaining;
+            return;
         }
 
-        k += chunk;
-        ioPosition += chunk;
-        if (ioPosition >= frameLength)
-        {
-            ioPosition = 0;
-            runFrameBlock (def, stages);
-        }
+        // Completes the current block against the last wet block ...
+        mixWithWet (inL + k, inR + k, outL + k, outR + k, toBlockEnd, ioBufferL.data() + ioPosition,
+                    ioBufferR.data() + ioPosition);
+        k += toBlockEnd;
+        ioPosition = 0;
+
+        // ... then runs it with the whole blocks that follow, each of which plays the wet
+        // output of the one before it.
+        const int following = std::min ((numSamples - k) / frameLength, maxBlocks - 1);
+        runFrameBlocks (def, stages, inL + k, inR + k, following + 1);
+        const int played = following * frameLength;
+        float* wetL = batchL.data();
+        float* wetR = batchR.data();
+        std::copy (wetL + played, wetL + played + frameLength, ioBufferL.data());
+        std::copy (wetR + played, wetR + played + frameLength, ioBufferR.data());
+        mixWithWet (inL + k, inR + k, outL + k, outR + k, played, wetL, wetR);
+        k += played;
     }
 }
 
-void PlateEngine::runFrameBlock (const PlateTypeDef& def, int stages)
+void PlateEngine::mixWithWet (const float* inL, const float* inR, float* outL, float* outR, int n, float* ioL, float* ioR)
+{
+    if (n < 1)
+        return;
+    const float wetAim = wetScale * wetTarget;
+    const float dryAim = dryTarget;
+    const float c = hostSmoothingCoef;
+
+    // Once both gains sit at the fixed point of their smoothing step they stay there, so
+    // the loop needs no recursion; the result is the same sample for sample.
+    const bool settled = wetGain + (wetAim - wetGain) * c == wetGain && dryGain + (dryAim - dryGain) * c == dryGain;
+    if (settled)
+    {
+        mixSettled (inL, inR, outL, outR, n, ioL, ioR, wetGain, dryGain);
+        return;
+    }
+    float wet = wetGain, dry = dryGain;
+    for (int i = 0; i < n; ++i)
+    {
+        const float xL = inL[i], xR = inR[i];
+        wet += (wetAim - wet) * c;
+        dry += (dryAim - dry) * c;
+        outL[i] = wet * ioL[i] + dry * xL;
+        outR[i] = wet * ioR[i] + dry * xR;
+        ioL[i] = xL;
+        ioR[i] = xR;
+    }
+    wetGain = wet;
+    dryGain = dry;
+}
+
+void PlateEngine::runFrameBlocks (const PlateTypeDef& def, int stages, const float* nextL, const float* nextR, int blocks)
 {
     const int tankLength = def.frame.blockSamples;
     const int hostLength = tankLength << stages;
-    float* a = work[0].data();
-    float* b = work[1].data();
+    const int total = blocks * hostLength;
+    float* a = batchL.data();
+    float* b = batchR.data();
 
-    // Input with the alternating offset that keeps the recursions out of subnormals.
-    const float dnL = denormalOffset[0], dnR = denormalOffset[1];
-    for (int i = 0; i < hostLength; ++i)
+    // Block 0 was collected in the frame's buffer, the others come straight from the host.
+    // The input offset alternates per block and keeps the recursions out of subnormals.
+    for (int j = 0; j < blocks; ++j)
     {
-        a[i] = ioBufferL[i] + dnL;
-        b[i] = ioBufferR[i] + dnR;
+        const float* xL = j == 0 ? ioBufferL.data() : nextL + (j - 1) * hostLength;
+        const float* xR = j == 0 ? ioBufferR.data() : nextR + (j - 1) * hostLength;
+        float* l = a + j * hostLength;
+        float* r = b + j * hostLength;
+        const float dnL = denormalOffset[0], dnR = denormalOffset[1];
+        for (int i = 0; i < hostLength; ++i)
+        {
+            l[i] = xL[i] + dnL;
+            r[i] = xR[i] + dnR;
+        }
+        denormalOffset[0] = -dnL;
+        denormalOffset[1] = -dnR;
+        inputAllpassNumerator[0].run (l, l, hostLength);
+        inputAllpassNumerator[1].run (r, r, hostLength);
     }
-    denormalOffset[0] = -dnL;
-    denormalOffset[1] = -dnR;
-
-    inputAllpassNumerator[0].run (a, a, hostLength);
-    inputAllpassNumerator[1].run (b, b, hostLength);
 
     // Down to the internal rate; stage 0 is the one next to the tank.
     int length = hostLength;
     for (int s = stages - 1; s >= 0; --s)
     {
         length /= 2;
-        runDecimatorPair (decimators[2 * s], decimators[2 * s + 1], a, b, length);
+        runDecimatorPairBlocks (decimators[2 * s], decimators[2 * s + 1], a, b, length, blocks);
     }
 
+    const int internal = blocks * tankLength;
     if (def.frame.monoInput)
-        for (int i = 0; i < tankLength; ++i)
+        for (int i = 0; i < internal; ++i)
             a[i] = b[i] = 0.5f * a[i] + 0.5f * b[i];
+
+    // The tank's output goes to the end of the batch, where the interpolators can expand it in
+    // place towards the front.
+    float* l = a + total - internal;
+    float* r = b + total - internal;
+    for (int j = 0; j < blocks; ++j)
+    {
+        runTankBlock (def, a + j * tankLength, b + j * tankLength);
+        std::copy (tankOutL.data(), tankOutL.data() + tankLength, l + j * tankLength);
+        std::copy (tankOutR.data(), tankOutR.data() + tankLength, r + j * tankLength);
+    }
+
+    const FrameProfile& frame = def.frame;
+    for (int done = 0; done < internal; done += kMaxBlock)
+        runAllpassCascadePair (l + done, r + done, std::min (kMaxBlock, internal - done), dispersionState.data(),
+                               dispersionState.data() + 256,
+                               highRate ? frame.dispersionSectionsLeftHigh : frame.dispersionSectionsLeft,
+                               highRate ? frame.dispersionSectionsRightHigh : frame.dispersionSectionsRight, dispersionCoef);
+    if (frame.exchangeAfterDispersion)
+        std::swap (l, r);
+
+    runTone (l, r, internal);
+
+    length = internal;
+    for (int s = 0; s < stages; ++s)
+    {
+        runInterpolatorPairBlocks (interpolators[2 * s], interpolators[2 * s + 1], l, r, l - length, r - length,
+                                   length / blocks, blocks);
+        l -= length;
+        r -= length;
+        length *= 2;
+    }
+
+    if (def.hostStages != nullptr)
+    {
+        // One frame block per call, as the type's stages expect.
+        for (int j = 0; j < blocks; ++j)
+            def.hostStages (*this, l + j * hostLength, r + j * hostLength, hostLength, highRate);
+    }
+    else
+    {
+        softClip (l, l, total);
+        softClip (r, r, total);
+    }
+
+    outputStages (l, r, a, b, total);
+}
+
+void PlateEngine::runTankBlock (const PlateTypeDef& def, const float* inL, const float* inR)
+{
+    const int tankLength = def.frame.blockSamples;
 
     // Pre-delay: a delay of 0 would return the block just written.
     float* tankInL = work[2].data();
@@ -162,8 +248,8 @@ void PlateEngine::runFrameBlock (const PlateTypeDef& def, int stages)
     const int maxDelay = preDelayLine[0].activeCapacity() - tankLength;
     const float delayF = preDelaySamples < (float) maxDelay ? preDelaySamples : (float) maxDelay;
     const int delay = std::max ((int) delayF, 0);
-    preDelayLine[0].writeBlock (a, tankLength);
-    preDelayLine[1].writeBlock (b, tankLength);
+    preDelayLine[0].writeBlock (inL, tankLength);
+    preDelayLine[1].writeBlock (inR, tankLength);
     preDelayLine[0].readBlock (tankInL, tankLength, delay, 1.0f);
     preDelayLine[1].readBlock (tankInR, tankLength, delay, 1.0f);
     preDelayLine[0].advance (tankLength);
@@ -178,66 +264,41 @@ void PlateEngine::runFrameBlock (const PlateTypeDef& def, int stages)
         std::copy (tankInL, tankInL + tankLength, tankOutL.data());
         std::copy (tankInR, tankInR + tankLength, tankOutR.data());
     }
+}
 
-    float* l = tankOutL.data();
-    float* r = tankOutR.data();
-    const FrameProfile& frame = def.frame;
-    runAllpassCascadePair (l, r, tankLength, dispersionState.data(), dispersionState.data() + 256,
-                           highRate ? frame.dispersionSectionsLeftHigh : frame.dispersionSectionsLeft,
-                           highRate ? frame.dispersionSectionsRightHigh : frame.dispersionSectionsRight, dispersionCoef);
-    if (frame.exchangeAfterDispersion)
-        std::swap (l, r);
-
-    // Output tone: a low shelf then a high shelf from two one-poles, both channels in one
-    // pass so their four recursions overlap. Same arithmetic as OnePoleLowpass::run.
+// Output tone: a low shelf then a high shelf from two one-poles, both channels in one pass so
+// their four recursions overlap. Same arithmetic as OnePoleLowpass::run.
+void PlateEngine::runTone (float* l, float* r, int n)
+{
+    const float gLow = toneLowCoef, kLow = 1.0f - gLow, gHigh = toneHighCoef, kHigh = 1.0f - gHigh;
+    const float below = toneLowBelow, above = toneLowAbove, highAbove = toneHighAbove;
+    float lowL = toneLow[0].y, lowR = toneLow[1].y, highL = toneHigh[0].y, highR = toneHigh[1].y;
+    for (int i = 0; i < n; ++i)
     {
-        const float gLow = toneLowCoef, kLow = 1.0f - gLow, gHigh = toneHighCoef, kHigh = 1.0f - gHigh;
-        const float below = toneLowBelow, above = toneLowAbove, highAbove = toneHighAbove;
-        float lowL = toneLow[0].y, lowR = toneLow[1].y, highL = toneHigh[0].y, highR = toneHigh[1].y;
-        for (int i = 0; i < tankLength; ++i)
-        {
-            float xl = l[i], xr = r[i];
-            lowL = kLow * lowL + gLow * xl;
-            lowR = kLow * lowR + gLow * xr;
-            xl = (xl - lowL) * above + lowL * below;
-            xr = (xr - lowR) * above + lowR * below;
-            highL = kHigh * highL + gHigh * xl;
-            highR = kHigh * highR + gHigh * xr;
-            l[i] = highL + (xl - highL) * highAbove;
-            r[i] = highR + (xr - highR) * highAbove;
-        }
-        toneLow[0].y = lowL;
-        toneLow[1].y = lowR;
-        toneHigh[0].y = highL;
-        toneHigh[1].y = highR;
+        float xl = l[i], xr = r[i];
+        lowL = kLow * lowL + gLow * xl;
+        lowR = kLow * lowR + gLow * xr;
+        xl = (xl - lowL) * above + lowL * below;
+        xr = (xr - lowR) * above + lowR * below;
+        highL = kHigh * highL + gHigh * xl;
+        highR = kHigh * highR + gHigh * xr;
+        l[i] = highL + (xl - highL) * highAbove;
+        r[i] = highR + (xr - highR) * highAbove;
     }
-
-    length = tankLength;
-    for (int s = 0; s < stages; ++s)
-    {
-        runInterpolatorPair (interpolators[2 * s], interpolators[2 * s + 1], l, r, length);
-        length *= 2;
-    }
-
-    if (def.hostStages != nullptr)
-    {
-        def.hostStages (*this, l, r, hostLength, highRate);
-    }
-    else
-    {
-        softClip (l, l, hostLength);
-        softClip (r, r, hostLength);
-    }
-
-    outputStages (l, r, hostLength);
+    toneLow[0].y = lowL;
+    toneLow[1].y = lowR;
+    toneHigh[0].y = highL;
+    toneHigh[1].y = highR;
 }
 
 namespace
 {
 // Output allpass, width crossover and matrix, and the two equaliser shelves, fused into one
 // pass: their eight short recursions run side by side instead of one after another.
-// Each stage computes exactly what its own block run would.
-inline __attribute__ ((always_inline)) void runOutputStages (PlateEngine& e, const float* l, const float* r, int n)
+// Each stage computes exactly what its own block run would. Each sample is read before its
+// output is written, so the output may replace the input.
+inline __attribute__ ((always_inline)) void runOutputStages (PlateEngine& e, const float* l, const float* r, float* outL,
+                                                             float* outR, int n)
 {
     FirstOrderSection& apL = e.outputAllpassDenominator[0];
     FirstOrderSection& apR = e.outputAllpassDenominator[1];
@@ -249,8 +310,6 @@ inline __attribute__ ((always_inline)) void runOutputStages (PlateEngine& e, con
     float crossL = e.widthLowpass[0].y, crossR = e.widthLowpass[1].y;
     const float gw = e.widthCoef, kw = 1.0f - gw;
     const float dLo = e.widthDirectLow, xLo = e.widthCrossLow, dHi = e.widthDirectHigh, xHi = e.widthCrossHigh;
-    float* outL = e.ioBufferL.data();
-    float* outR = e.ioBufferR.data();
 
 #if defined(__SSE2__)
     {
@@ -327,23 +386,24 @@ inline __attribute__ ((always_inline)) void runOutputStages (PlateEngine& e, con
 #if defined(__x86_64__) && defined(__GNUC__)
 #define CORVANE_VEX_OUTPUT_STAGES 1
 // The same code in the three-operand AVX encoding (no register copies); the same operations.
-__attribute__ ((target ("avx"))) void runOutputStagesVex (PlateEngine& e, const float* l, const float* r, int n)
+__attribute__ ((target ("avx"))) void runOutputStagesVex (PlateEngine& e, const float* l, const float* r, float* outL,
+                                                          float* outR, int n)
 {
-    runOutputStages (e, l, r, n);
+    runOutputStages (e, l, r, outL, outR, n);
 }
 #endif
 } // namespace
 
-void PlateEngine::outputStages (const float* l, const float* r, int n)
+void PlateEngine::outputStages (const float* l, const float* r, float* outL, float* outR, int n)
 {
 #if defined(CORVANE_VEX_OUTPUT_STAGES)
     if (cpuFeatures().avx)
     {
-        runOutputStagesVex (*this, l, r, n);
+        runOutputStagesVex (*this, l, r, outL, outR, n);
         return;
     }
 #endif
-    runOutputStages (*this, l, r, n);
+    runOutputStages (*this, l, r, outL, outR, n);
 }
 
 } // namespace corvane

@@ -2,6 +2,8 @@
 
 #include "CpuFeatures.h"
 
+#include <algorithm>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -127,6 +129,14 @@ struct Lanes
         return u;
     }
 
+    // The offsets change sign after every frame block, as runBranches does per call.
+    void flipOffsets()
+    {
+        const __m128 sign = _mm_set1_ps (-0.0f);
+        for (int k = 0; k < 4; ++k)
+            d[k] = _mm_xor_ps (d[k], sign);
+    }
+
     void save()
     {
         for (int k = 0; k < 4; ++k)
@@ -138,10 +148,10 @@ struct Lanes
             left.sections[6 + k].w1 = zs[1];
             right.sections[k].w1 = zs[2];
             right.sections[6 + k].w1 = zs[3];
-            left.sections[k].dn = -ds[0];
-            left.sections[6 + k].dn = -ds[1];
-            right.sections[k].dn = -ds[2];
-            right.sections[6 + k].dn = -ds[3];
+            left.sections[k].dn = ds[0];
+            left.sections[6 + k].dn = ds[1];
+            right.sections[k].dn = ds[2];
+            right.sections[6 + k].dn = ds[3];
         }
     }
 };
@@ -159,43 +169,50 @@ inline __m128 laterFirst (const float* x, const float* y)
 #if defined(__SSE2__)
 namespace
 {
-// Packing, sections and the branch sum in one pass. Output k lands at or below input 2k - 1,
-// which has already been read, so in place is fine.
-inline __attribute__ ((always_inline)) void decimatePair (HalfbandBase& left, HalfbandBase& right, float* l, float* r, int n)
+// Packing, sections and the branch sum in one pass over `blocks` frame blocks of `n` outputs
+// each. Output k lands at or below input 2k - 1, which has already been read, so in place is fine.
+inline __attribute__ ((always_inline)) void decimatePair (HalfbandBase& left, HalfbandBase& right, float* l, float* r,
+                                                          int n, int blocks)
 {
     Lanes lanes (left, right);
     const float previousL = left.previous, previousR = right.previous;
-    left.previous = l[2 * n - 1];
-    right.previous = r[2 * n - 1];
+    const int total = n * blocks;
+    left.previous = l[2 * total - 1];
+    right.previous = r[2 * total - 1];
     const __m128 half = _mm_set1_ps (0.5f);
-    for (int k = 0; k < n; ++k)
+    for (int k = 0; k < total;)
     {
-        const __m128 x = k > 0 ? laterFirst (l + 2 * k - 1, r + 2 * k - 1) : _mm_setr_ps (l[0], previousL, r[0], previousR);
-        const __m128 u = lanes.step (x);
-        // 0.5 (a + b) per channel: add lane pairs, then scale.
-        const __m128 v = _mm_mul_ps (half, _mm_add_ps (u, _mm_shuffle_ps (u, u, _MM_SHUFFLE (2, 3, 0, 1))));
-        _mm_store_ss (l + k, v);
-        _mm_store_ss (r + k, _mm_movehl_ps (v, v));
+        for (const int end = k + n; k < end; ++k)
+        {
+            const __m128 x = k > 0 ? laterFirst (l + 2 * k - 1, r + 2 * k - 1) : _mm_setr_ps (l[0], previousL, r[0], previousR);
+            const __m128 u = lanes.step (x);
+            // 0.5 (a + b) per channel: add lane pairs, then scale.
+            const __m128 v = _mm_mul_ps (half, _mm_add_ps (u, _mm_shuffle_ps (u, u, _MM_SHUFFLE (2, 3, 0, 1))));
+            _mm_store_ss (l + k, v);
+            _mm_store_ss (r + k, _mm_movehl_ps (v, v));
+        }
+        lanes.flipOffsets();
     }
     lanes.save();
 }
 
-// Outputs 2k and 2k + 1 would overwrite inputs not yet read, so the input is copied first.
-inline __attribute__ ((always_inline)) void interpolatePair (HalfbandBase& left, HalfbandBase& right, float* l, float* r, int n)
+// Input k is read before outputs 2k and 2k + 1 are written; with the output starting `n * blocks`
+// samples before the input those never reach an input not yet read, so that overlap is fine.
+inline __attribute__ ((always_inline)) void interpolatePair (HalfbandBase& left, HalfbandBase& right, const float* inL,
+                                                             const float* inR, float* outL, float* outR, int n, int blocks)
 {
-    alignas (16) float inL[kMaxBlock / 2], inR[kMaxBlock / 2];
-    for (int k = 0; k < n; ++k)
-    {
-        inL[k] = l[k];
-        inR[k] = r[k];
-    }
     Lanes lanes (left, right);
-    for (int k = 0; k < n; ++k)
+    const int total = n * blocks;
+    for (int k = 0; k < total;)
     {
-        const __m128 x = _mm_unpacklo_ps (_mm_load_ss (inL + k), _mm_load_ss (inR + k)); // l r 0 0
-        const __m128 u = lanes.step (_mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 0, 0)));
-        _mm_storel_pi ((__m64*) (l + 2 * k), u);
-        _mm_storeh_pi ((__m64*) (r + 2 * k), u);
+        for (const int end = k + n; k < end; ++k)
+        {
+            const __m128 x = _mm_unpacklo_ps (_mm_load_ss (inL + k), _mm_load_ss (inR + k)); // l r 0 0
+            const __m128 u = lanes.step (_mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 0, 0)));
+            _mm_storel_pi ((__m64*) (outL + 2 * k), u);
+            _mm_storeh_pi ((__m64*) (outR + 2 * k), u);
+        }
+        lanes.flipOffsets();
     }
     lanes.save();
 }
@@ -204,51 +221,78 @@ inline __attribute__ ((always_inline)) void interpolatePair (HalfbandBase& left,
 #define CORVANE_VEX_RESAMPLERS 1
 // The same code in the three-operand AVX encoding, which saves the register copies the
 // two-operand SSE forms need; the same operations, so the same bits.
-__attribute__ ((target ("avx"))) void decimatePairVex (HalfbandBase& left, HalfbandBase& right, float* l, float* r, int n)
+__attribute__ ((target ("avx"))) void decimatePairVex (HalfbandBase& left, HalfbandBase& right, float* l, float* r,
+                                                       int n, int blocks)
 {
-    decimatePair (left, right, l, r, n);
+    decimatePair (left, right, l, r, n, blocks);
 }
 
-__attribute__ ((target ("avx"))) void interpolatePairVex (HalfbandBase& left, HalfbandBase& right, float* l, float* r, int n)
+__attribute__ ((target ("avx"))) void interpolatePairVex (HalfbandBase& left, HalfbandBase& right, const float* inL,
+                                                         const float* inR, float* outL, float* outR, int n, int blocks)
 {
-    interpolatePair (left, right, l, r, n);
+    interpolatePair (left, right, inL, inR, outL, outR, n, blocks);
 }
 #endif
 } // namespace
 #endif
 
-void runDecimatorPair (HalfbandDecimator& left, HalfbandDecimator& right, float* l, float* r, int n)
+void runDecimatorPairBlocks (HalfbandDecimator& left, HalfbandDecimator& right, float* l, float* r, int n, int blocks)
 {
+    if (n < 1 || blocks < 1)
+        return;
 #if defined(CORVANE_VEX_RESAMPLERS)
     if (cpuFeatures().avx)
     {
-        decimatePairVex (left, right, l, r, n);
+        decimatePairVex (left, right, l, r, n, blocks);
         return;
     }
 #endif
 #if defined(__SSE2__)
-    decimatePair (left, right, l, r, n);
+    decimatePair (left, right, l, r, n, blocks);
 #else
-    left.run (l, l, n);
-    right.run (r, r, n);
+    for (int b = 0; b < blocks; ++b)
+    {
+        left.run (l + 2 * n * b, l + n * b, n);
+        right.run (r + 2 * n * b, r + n * b, n);
+    }
 #endif
+}
+
+void runInterpolatorPairBlocks (HalfbandInterpolator& left, HalfbandInterpolator& right, const float* inL,
+                                const float* inR, float* outL, float* outR, int n, int blocks)
+{
+    if (n < 1 || blocks < 1)
+        return;
+#if defined(CORVANE_VEX_RESAMPLERS)
+    if (cpuFeatures().avx)
+    {
+        interpolatePairVex (left, right, inL, inR, outL, outR, n, blocks);
+        return;
+    }
+#endif
+#if defined(__SSE2__)
+    interpolatePair (left, right, inL, inR, outL, outR, n, blocks);
+#else
+    for (int b = 0; b < blocks; ++b)
+    {
+        left.run (inL + n * b, outL + 2 * n * b, n);
+        right.run (inR + n * b, outR + 2 * n * b, n);
+    }
+#endif
+}
+
+void runDecimatorPair (HalfbandDecimator& left, HalfbandDecimator& right, float* l, float* r, int n)
+{
+    runDecimatorPairBlocks (left, right, l, r, n, 1);
 }
 
 void runInterpolatorPair (HalfbandInterpolator& left, HalfbandInterpolator& right, float* l, float* r, int n)
 {
-#if defined(CORVANE_VEX_RESAMPLERS)
-    if (cpuFeatures().avx)
-    {
-        interpolatePairVex (left, right, l, r, n);
-        return;
-    }
-#endif
-#if defined(__SSE2__)
-    interpolatePair (left, right, l, r, n);
-#else
-    left.run (l, l, n);
-    right.run (r, r, n);
-#endif
+    // The outputs would overwrite inputs not yet read, so the input is copied first.
+    alignas (16) float inL[kMaxBlock / 2], inR[kMaxBlock / 2];
+    std::copy (l, l + n, inL);
+    std::copy (r, r + n, inR);
+    runInterpolatorPairBlocks (left, right, inL, inR, l, r, n, 1);
 }
 
 } // namespace corvane

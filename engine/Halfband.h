@@ -50,4 +50,12 @@ struct HalfbandInterpolator : HalfbandBase
 void runDecimatorPair (HalfbandDecimator& left, HalfbandDecimator& right, float* l, float* r, int n);
 void runInterpolatorPair (HalfbandInterpolator& left, HalfbandInterpolator& right, float* l, float* r, int n);
 
+// The same over `blocks` consecutive frame blocks of `n` outputs (decimator) or inputs
+// (interpolator) each in one pass; the offsets flip after every block, as with one call per
+// block. The decimator runs in place; the interpolator's output may start exactly n * blocks
+// samples before its input, or not overlap it at all.
+void runDecimatorPairBlocks (HalfbandDecimator& left, HalfbandDecimator& right, float* l, float* r, int n, int blocks);
+void runInterpolatorPairBlocks (HalfbandInterpolator& left, HalfbandInterpolator& right, const float* inL,
+                                const float* inR, float* outL, float* outR, int n, int blocks);
+
 } // namespace corvane

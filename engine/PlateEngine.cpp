@@ -33,6 +33,8 @@ PlateEngine::PlateEngine()
         entrySegments[k].setCapacity (16384);
     }
     dispersionState.allocate (kDispersionSections);
+    batchL.allocate (kMaxBatchSamples);
+    batchR.allocate (kMaxBatchSamples);
     tank = TankState {};
 
     hostRate = 48000.0f;

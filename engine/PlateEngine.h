@@ -117,9 +117,16 @@ public:
     WorkBuffer tankOutL, tankOutR;
     WorkBuffer work[6];
 
+    // Host samples of the frame blocks one process call runs together at most.
+    static constexpr int kMaxBatchSamples = 2048;
+    AlignedArray<float> batchL, batchR;
+
 private:
-    void runFrameBlock (const PlateTypeDef& def, int stages);
-    void outputStages (const float* left, const float* right, int n);
+    void mixWithWet (const float* inL, const float* inR, float* outL, float* outR, int n, float* ioL, float* ioR);
+    void runFrameBlocks (const PlateTypeDef& def, int stages, const float* nextL, const float* nextR, int blocks);
+    void runTankBlock (const PlateTypeDef& def, const float* inL, const float* inR);
+    void runTone (float* l, float* r, int n);
+    void outputStages (const float* left, const float* right, float* outL, float* outR, int n);
     void updateSmoothingCoefs();
     void updateLowShelf();
     void updateHighShelf();

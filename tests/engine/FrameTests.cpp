@@ -232,3 +232,48 @@ TEST_F (Frame, WidthZeroSumsEachBandToMonoAndHundredKeepsChannelsApart)
         EXPECT_NEAR (ratio, r.crossRatio, r.tolerance) << r.freqHz;
     }
 }
+
+TEST_F (Frame, CallsCompletingManyOrNoFrameBlocksMatchOneSampleCalls)
+{
+    // Odd lengths put the block ends anywhere; 8192 is more than one batch, and the short calls
+    // complete no block at all. In-place calls and a Mix change mid-way (gains gliding across
+    // several blocks of one call) included.
+    const int calls[] = { 1, 5, 8192, 63, 2, 4097, 64, 1, 700, 129, 3000, 31, 2048, 33 };
+    for (int rate : { 44100, 48000, 96000 })
+    {
+        const Stereo in = noise (40000, 0.5f);
+        PlateEngine reference, batched;
+        for (PlateEngine* e : { &reference, &batched })
+        {
+            setDefaults (*e);
+            setPlain (*e, kMix, 60.0f);
+            setPlain (*e, kModDepth, 100.0f);
+            e->prepare (rate);
+        }
+        const std::size_t change = 20000;
+        Stereo expected (in.size());
+        for (std::size_t k = 0; k < in.size(); ++k)
+        {
+            if (k == change)
+                setPlain (reference, kMix, 25.0f);
+            reference.process (in.left.data() + k, in.right.data() + k, expected.left.data() + k,
+                               expected.right.data() + k, 1);
+        }
+
+        // The call that reaches the change ends there, so both engines switch at the same sample.
+        Stereo buffer = in;
+        std::size_t k = 0;
+        for (int call = 0; k < in.size(); ++call)
+        {
+            if (k == change)
+                setPlain (batched, kMix, 25.0f);
+            const std::size_t limit = k < change ? change : in.size();
+            const int n = (int) std::min ((std::size_t) calls[call % 14], limit - k);
+            batched.process (buffer.left.data() + k, buffer.right.data() + k, buffer.left.data() + k,
+                             buffer.right.data() + k, n);
+            k += (std::size_t) n;
+        }
+        EXPECT_EQ (buffer.left, expected.left) << rate;
+        EXPECT_EQ (buffer.right, expected.right) << rate;
+    }
+}
