@@ -123,7 +123,7 @@ __attribute__ ((target ("avx2"))) void wavefrontWide (float* l, float* r, int n,
     const __m256i vLag = _mm256_load_si256 ((const __m256i*) lag);
     const __m256i vEnd = _mm256_add_epi32 (vLag, _mm256_set1_epi32 (n));
     constexpr int kFill = kLag * (kRuns - 1);
-    alignas (32) __m256 out[kMaxBlock + kFill];
+    alignas (32) __m256 out[kMaxCascadeRun + kFill];
     const int full = n > kFill ? n : kFill;
     for (int t = 0; t < kFill; ++t)
         out[t] = wideStep<M, true> (w, wideInput (out, l, r, t, n), wideActive (vLag, vEnd, t));
@@ -157,7 +157,7 @@ bool hasEightLaneCascades()
 bool runAllpassCascadePairEightLanes (float* l, float* r, int n, float* statesL, float* statesR, int sectionsL,
                                       int sectionsR, float a)
 {
-    if (! cpuFeatures().avx2 || n < 1 || n > kMaxBlock)
+    if (! cpuFeatures().avx2 || n < 1 || n > kMaxCascadeRun)
         return false;
     const WidePlan plan = planWide (sectionsL, sectionsR);
     switch (plan.steps)

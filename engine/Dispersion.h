@@ -11,6 +11,10 @@
 namespace corvane
 {
 
+// Longest run the wavefront paths take in one call: a batch of frame blocks fills and drains
+// the wavefront once instead of once per block.
+constexpr int kMaxCascadeRun = 512;
+
 namespace detail
 {
 // K sections sample by sample with their states in registers: a sample's path through the
@@ -196,7 +200,7 @@ inline void allpassWavefront (float* l, float* r, int n, float* statesL, float* 
     w.a = _mm_set1_ps (a);
 
     // out[t]: the lane outputs of step t; heads take sample t, tails sample t - D.
-    alignas (16) __m128 out[kMaxBlock + D];
+    alignas (16) __m128 out[kMaxCascadeRun + D];
     auto input = [&] (int t) {
         const __m128 x = t < n ? _mm_unpacklo_ps (_mm_load_ss (l + t), _mm_load_ss (r + t)) : _mm_setzero_ps();
         const __m128 h = t >= D ? out[t - D] : _mm_setzero_ps();
@@ -257,7 +261,7 @@ inline void runAllpassCascadePairFourLanes (float* l, float* r, int n, float* st
 #if defined(__SSE2__)
     common = sectionsL < sectionsR ? sectionsL : sectionsR;
     const detail::WavefrontPlan plan = detail::planWavefront (common, common);
-    switch (n > 0 && n <= kMaxBlock ? plan.steps : 0)
+    switch (n > 0 && n <= kMaxCascadeRun ? plan.steps : 0)
     {
 #define CORVANE_WAVEFRONT(M) case M: detail::allpassWavefront<M> (l, r, n, statesL, statesR, plan, a); break;
         CORVANE_WAVEFRONT (1) CORVANE_WAVEFRONT (2) CORVANE_WAVEFRONT (3) CORVANE_WAVEFRONT (4) CORVANE_WAVEFRONT (5)

@@ -203,8 +203,8 @@ void PlateEngine::runFrameBlocks (const PlateTypeDef& def, int stages, const flo
     }
 
     const FrameProfile& frame = def.frame;
-    for (int done = 0; done < internal; done += kMaxBlock)
-        runAllpassCascadePair (l + done, r + done, std::min (kMaxBlock, internal - done), dispersionState.data(),
+    for (int done = 0; done < internal; done += kMaxCascadeRun)
+        runAllpassCascadePair (l + done, r + done, std::min (kMaxCascadeRun, internal - done), dispersionState.data(),
                                dispersionState.data() + 256,
                                highRate ? frame.dispersionSectionsLeftHigh : frame.dispersionSectionsLeft,
                                highRate ? frame.dispersionSectionsRightHigh : frame.dispersionSectionsRight, dispersionCoef);
