@@ -28,6 +28,34 @@ struct OnePoleLowpass
     }
 };
 
+// The frame's output tone on left and right: a low shelf then a high shelf, each from a
+// one-pole (the same arithmetic as OnePoleLowpass::run). States are copied in and out by the
+// owner, so the pass can also ride on another one (runInterpolatorPairBlocks).
+struct ToneShelves
+{
+    float gLow = 0.0f, gHigh = 0.0f;
+    float below = 1.0f, above = 1.0f, highAbove = 1.0f;
+    float lowL = 0.0f, lowR = 0.0f, highL = 0.0f, highR = 0.0f;
+
+    // Both channels in one pass so their four recursions overlap.
+    void run (float* l, float* r, int n)
+    {
+        const float kLow = 1.0f - gLow, kHigh = 1.0f - gHigh;
+        for (int i = 0; i < n; ++i)
+        {
+            float xl = l[i], xr = r[i];
+            lowL = kLow * lowL + gLow * xl;
+            lowR = kLow * lowR + gLow * xr;
+            xl = (xl - lowL) * above + lowL * below;
+            xr = (xr - lowR) * above + lowR * below;
+            highL = kHigh * highL + gHigh * xl;
+            highR = kHigh * highR + gHigh * xr;
+            l[i] = highL + (xl - highL) * highAbove;
+            r[i] = highR + (xr - highR) * highAbove;
+        }
+    }
+};
+
 // First-order section in transposed form; a fresh one is the identity.
 struct FirstOrderSection
 {

@@ -211,17 +211,33 @@ void PlateEngine::runFrameBlocks (const PlateTypeDef& def, int stages, const flo
     if (frame.exchangeAfterDispersion)
         std::swap (l, r);
 
-    runTone (l, r, internal);
+    ToneShelves tone;
+    tone.gLow = toneLowCoef;
+    tone.gHigh = toneHighCoef;
+    tone.below = toneLowBelow;
+    tone.above = toneLowAbove;
+    tone.highAbove = toneHighAbove;
+    tone.lowL = toneLow[0].y;
+    tone.lowR = toneLow[1].y;
+    tone.highL = toneHigh[0].y;
+    tone.highR = toneHigh[1].y;
+    if (stages == 0)
+        tone.run (l, r, internal);
 
+    // The tone rides on the first interpolator's pass.
     length = internal;
     for (int s = 0; s < stages; ++s)
     {
         runInterpolatorPairBlocks (interpolators[2 * s], interpolators[2 * s + 1], l, r, l - length, r - length,
-                                   length / blocks, blocks);
+                                   length / blocks, blocks, s == 0 ? &tone : nullptr);
         l -= length;
         r -= length;
         length *= 2;
     }
+    toneLow[0].y = tone.lowL;
+    toneLow[1].y = tone.lowR;
+    toneHigh[0].y = tone.highL;
+    toneHigh[1].y = tone.highR;
 
     if (def.hostStages != nullptr)
     {
@@ -264,31 +280,6 @@ void PlateEngine::runTankBlock (const PlateTypeDef& def, const float* inL, const
         std::copy (tankInL, tankInL + tankLength, tankOutL.data());
         std::copy (tankInR, tankInR + tankLength, tankOutR.data());
     }
-}
-
-// Output tone: a low shelf then a high shelf from two one-poles, both channels in one pass so
-// their four recursions overlap. Same arithmetic as OnePoleLowpass::run.
-void PlateEngine::runTone (float* l, float* r, int n)
-{
-    const float gLow = toneLowCoef, kLow = 1.0f - gLow, gHigh = toneHighCoef, kHigh = 1.0f - gHigh;
-    const float below = toneLowBelow, above = toneLowAbove, highAbove = toneHighAbove;
-    float lowL = toneLow[0].y, lowR = toneLow[1].y, highL = toneHigh[0].y, highR = toneHigh[1].y;
-    for (int i = 0; i < n; ++i)
-    {
-        float xl = l[i], xr = r[i];
-        lowL = kLow * lowL + gLow * xl;
-        lowR = kLow * lowR + gLow * xr;
-        xl = (xl - lowL) * above + lowL * below;
-        xr = (xr - lowR) * above + lowR * below;
-        highL = kHigh * highL + gHigh * xl;
-        highR = kHigh * highR + gHigh * xr;
-        l[i] = highL + (xl - highL) * highAbove;
-        r[i] = highR + (xr - highR) * highAbove;
-    }
-    toneLow[0].y = lowL;
-    toneLow[1].y = lowR;
-    toneHigh[0].y = highL;
-    toneHigh[1].y = highR;
 }
 
 namespace

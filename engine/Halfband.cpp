@@ -196,18 +196,63 @@ inline __attribute__ ((always_inline)) void decimatePair (HalfbandBase& left, Ha
     lanes.save();
 }
 
+// Tone shelves on [left, right, -, -], lane by lane the arithmetic of ToneShelves::run.
+struct ToneLanes
+{
+    ToneShelves& tone;
+    __m128 gLow, kLow, gHigh, kHigh, below, above, highAbove, low, high;
+
+    explicit ToneLanes (ToneShelves& t) : tone (t)
+    {
+        gLow = _mm_set1_ps (t.gLow);
+        kLow = _mm_set1_ps (1.0f - t.gLow);
+        gHigh = _mm_set1_ps (t.gHigh);
+        kHigh = _mm_set1_ps (1.0f - t.gHigh);
+        below = _mm_set1_ps (t.below);
+        above = _mm_set1_ps (t.above);
+        highAbove = _mm_set1_ps (t.highAbove);
+        low = _mm_setr_ps (t.lowL, t.lowR, 0.0f, 0.0f);
+        high = _mm_setr_ps (t.highL, t.highR, 0.0f, 0.0f);
+    }
+
+    inline __m128 step (__m128 x)
+    {
+        low = _mm_add_ps (_mm_mul_ps (kLow, low), _mm_mul_ps (gLow, x));
+        x = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (x, low), above), _mm_mul_ps (low, below));
+        high = _mm_add_ps (_mm_mul_ps (kHigh, high), _mm_mul_ps (gHigh, x));
+        return _mm_add_ps (high, _mm_mul_ps (_mm_sub_ps (x, high), highAbove));
+    }
+
+    void save()
+    {
+        alignas (16) float v[4];
+        _mm_store_ps (v, low);
+        tone.lowL = v[0];
+        tone.lowR = v[1];
+        _mm_store_ps (v, high);
+        tone.highL = v[0];
+        tone.highR = v[1];
+    }
+};
+
 // Input k is read before outputs 2k and 2k + 1 are written; with the output starting `n * blocks`
 // samples before the input those never reach an input not yet read, so that overlap is fine.
+template <bool WithTone>
 inline __attribute__ ((always_inline)) void interpolatePair (HalfbandBase& left, HalfbandBase& right, const float* inL,
-                                                             const float* inR, float* outL, float* outR, int n, int blocks)
+                                                             const float* inR, float* outL, float* outR, int n, int blocks,
+                                                             ToneShelves* tone)
 {
     Lanes lanes (left, right);
+    ToneShelves unused;
+    ToneLanes shelves (WithTone ? *tone : unused);
     const int total = n * blocks;
     for (int k = 0; k < total;)
     {
         for (const int end = k + n; k < end; ++k)
         {
-            const __m128 x = _mm_unpacklo_ps (_mm_load_ss (inL + k), _mm_load_ss (inR + k)); // l r 0 0
+            __m128 x = _mm_unpacklo_ps (_mm_load_ss (inL + k), _mm_load_ss (inR + k)); // l r 0 0
+            if (WithTone)
+                x = shelves.step (x);
             const __m128 u = lanes.step (_mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 0, 0)));
             _mm_storel_pi ((__m64*) (outL + 2 * k), u);
             _mm_storeh_pi ((__m64*) (outR + 2 * k), u);
@@ -215,6 +260,18 @@ inline __attribute__ ((always_inline)) void interpolatePair (HalfbandBase& left,
         lanes.flipOffsets();
     }
     lanes.save();
+    if (WithTone)
+        shelves.save();
+}
+
+inline __attribute__ ((always_inline)) void interpolatePair (HalfbandBase& left, HalfbandBase& right, const float* inL,
+                                                             const float* inR, float* outL, float* outR, int n, int blocks,
+                                                             ToneShelves* tone)
+{
+    if (tone != nullptr)
+        interpolatePair<true> (left, right, inL, inR, outL, outR, n, blocks, tone);
+    else
+        interpolatePair<false> (left, right, inL, inR, outL, outR, n, blocks, nullptr);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -228,9 +285,10 @@ __attribute__ ((target ("avx"))) void decimatePairVex (HalfbandBase& left, Halfb
 }
 
 __attribute__ ((target ("avx"))) void interpolatePairVex (HalfbandBase& left, HalfbandBase& right, const float* inL,
-                                                         const float* inR, float* outL, float* outR, int n, int blocks)
+                                                         const float* inR, float* outL, float* outR, int n, int blocks,
+                                                         ToneShelves* tone)
 {
-    interpolatePair (left, right, inL, inR, outL, outR, n, blocks);
+    interpolatePair (left, right, inL, inR, outL, outR, n, blocks, tone);
 }
 #endif
 } // namespace
@@ -259,24 +317,29 @@ void runDecimatorPairBlocks (HalfbandDecimator& left, HalfbandDecimator& right, 
 }
 
 void runInterpolatorPairBlocks (HalfbandInterpolator& left, HalfbandInterpolator& right, const float* inL,
-                                const float* inR, float* outL, float* outR, int n, int blocks)
+                                const float* inR, float* outL, float* outR, int n, int blocks, ToneShelves* tone)
 {
     if (n < 1 || blocks < 1)
         return;
 #if defined(CORVANE_VEX_RESAMPLERS)
     if (cpuFeatures().avx)
     {
-        interpolatePairVex (left, right, inL, inR, outL, outR, n, blocks);
+        interpolatePairVex (left, right, inL, inR, outL, outR, n, blocks, tone);
         return;
     }
 #endif
 #if defined(__SSE2__)
-    interpolatePair (left, right, inL, inR, outL, outR, n, blocks);
+    interpolatePair (left, right, inL, inR, outL, outR, n, blocks, tone);
 #else
     for (int b = 0; b < blocks; ++b)
     {
-        left.run (inL + n * b, outL + 2 * n * b, n);
-        right.run (inR + n * b, outR + 2 * n * b, n);
+        alignas (16) float l[kMaxBlock / 2], r[kMaxBlock / 2];
+        std::copy (inL + n * b, inL + n * b + n, l);
+        std::copy (inR + n * b, inR + n * b + n, r);
+        if (tone != nullptr)
+            tone->run (l, r, n);
+        left.run (l, outL + 2 * n * b, n);
+        right.run (r, outR + 2 * n * b, n);
     }
 #endif
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AlignedArray.h"
+#include "Filters.h"
 
 namespace corvane
 {
@@ -55,7 +56,10 @@ void runInterpolatorPair (HalfbandInterpolator& left, HalfbandInterpolator& righ
 // block. The decimator runs in place; the interpolator's output may start exactly n * blocks
 // samples before its input, or not overlap it at all.
 void runDecimatorPairBlocks (HalfbandDecimator& left, HalfbandDecimator& right, float* l, float* r, int n, int blocks);
+// With `tone`, its shelves run on the input first, in the same pass: their recursions overlap
+// with the resampler's instead of taking a pass of their own.
 void runInterpolatorPairBlocks (HalfbandInterpolator& left, HalfbandInterpolator& right, const float* inL,
-                                const float* inR, float* outL, float* outR, int n, int blocks);
+                                const float* inR, float* outL, float* outR, int n, int blocks,
+                                ToneShelves* tone = nullptr);
 
 } // namespace corvane

@@ -125,7 +125,6 @@ private:
     void mixWithWet (const float* inL, const float* inR, float* outL, float* outR, int n, float* ioL, float* ioR);
     void runFrameBlocks (const PlateTypeDef& def, int stages, const float* nextL, const float* nextR, int blocks);
     void runTankBlock (const PlateTypeDef& def, const float* inL, const float* inR);
-    void runTone (float* l, float* r, int n);
     void outputStages (const float* left, const float* right, float* outL, float* outR, int n);
     void updateSmoothingCoefs();
     void updateLowShelf();

@@ -56,6 +56,57 @@ TEST (FastPaths, ResamplerPairsMatchSingleResamplers)
     }
 }
 
+TEST (FastPaths, ResamplerPairsOverManyBlocksMatchOneBlockAtATime)
+{
+    // Input near the size of the offsets, so a missed flip between blocks would show.
+    const int n = 32, blocks = 9;
+    const CpuFeatures saved = cpuFeatures();
+    for (bool wide : { true, false })
+    {
+        cpuFeatures().avx = wide && saved.avx;
+        cpuFeatures().avx2 = wide && saved.avx2;
+        for (float amplitude : { 0.7f, 3.0e-14f })
+        {
+            const Stereo in = noise ((std::size_t) (2 * n * blocks), amplitude);
+            HalfbandDecimator decL, decR, batchDecL, batchDecR;
+            HalfbandInterpolator intL, intR, batchIntL, batchIntR;
+            ToneShelves tone, batchTone;
+            tone.gLow = batchTone.gLow = 0.08f;
+            tone.gHigh = batchTone.gHigh = 0.6f;
+            tone.below = batchTone.below = 0.63f;
+            tone.highAbove = batchTone.highAbove = 1.1f;
+
+            // One block at a time, in separate buffers.
+            Stereo expected (in.size());
+            for (int b = 0; b < blocks; ++b)
+            {
+                std::vector<float> l (in.left.begin() + 2 * n * b, in.left.begin() + 2 * n * (b + 1));
+                std::vector<float> r (in.right.begin() + 2 * n * b, in.right.begin() + 2 * n * (b + 1));
+                runDecimatorPair (decL, decR, l.data(), r.data(), n);
+                tone.run (l.data(), r.data(), n);
+                runInterpolatorPair (intL, intR, l.data(), r.data(), n);
+                std::copy (l.begin(), l.end(), expected.left.begin() + 2 * n * b);
+                std::copy (r.begin(), r.end(), expected.right.begin() + 2 * n * b);
+            }
+
+            // All blocks in one pass each, the interpolator's input at the end of its output.
+            Stereo batch = in;
+            float* l = batch.left.data();
+            float* r = batch.right.data();
+            const int internal = n * blocks;
+            runDecimatorPairBlocks (batchDecL, batchDecR, l, r, n, blocks);
+            std::copy (l, l + internal, l + internal);
+            std::copy (r, r + internal, r + internal);
+            runInterpolatorPairBlocks (batchIntL, batchIntR, l + internal, r + internal, l, r, n, blocks, &batchTone);
+            EXPECT_EQ (batch.left, expected.left) << wide << " " << amplitude;
+            EXPECT_EQ (batch.right, expected.right) << wide << " " << amplitude;
+            EXPECT_EQ (batchTone.lowL, tone.lowL);
+            EXPECT_EQ (batchTone.highR, tone.highR);
+        }
+    }
+    cpuFeatures() = saved;
+}
+
 TEST (FastPaths, FourModulatedReadsMatchOneAtATime)
 {
     DelayLine single[4], grouped[4];
