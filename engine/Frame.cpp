@@ -114,6 +114,7 @@ void PlateEngine::process (const float* inL, const float* inR, float* outL, floa
         float* wetR = batchR.data();
         std::copy (wetL + played, wetL + played + frameLength, ioBufferL.data());
         std::copy (wetR + played, wetR + played + frameLength, ioBufferR.data());
+        // This leaves the inputs in place of wet samples that are not needed again.
         mixWithWet (inL + k, inR + k, outL + k, outR + k, played, wetL, wetR);
         k += played;
     }

@@ -119,6 +119,7 @@ public:
 
     // Host samples of the frame blocks one process call runs together at most.
     static constexpr int kMaxBatchSamples = 2048;
+    static_assert (kMaxBatchSamples >= kMaxBlock, "a batch holds at least one frame block");
     AlignedArray<float> batchL, batchR;
 
 private:
