@@ -133,17 +133,17 @@ void Corvane::setParameter (int index, float newValue)
         return;
 
     const float x = juce::jlimit (0.0f, 1.0f, newValue);
-    ParamSpec& spec = engine.params[index];
+    ParamSpec& param = engine.params[index];
 
     {
         // Keeps the audio thread from running a half-updated engine.
         const juce::ScopedLock lock (getCallbackLock());
 
-        if (x == spec.normalised)
+        if (x == param.normalised)
             return;
 
-        spec.normalised = x;
-        spec.updateFromNormalised (spec.curve);
+        param.normalised = x;
+        param.updateFromNormalised (param.curve);
         engine.updateParameter (index);
     }
 

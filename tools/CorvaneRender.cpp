@@ -178,10 +178,10 @@ Options parseArguments (const std::vector<std::string>& args, const PlateEngine&
 
             const std::string& text = valueOf (i);
             const auto v = parseNumber (text);
-            const auto& spec = engine.params[match->index];
+            const auto& param = engine.params[match->index];
             if (! v)
                 throw UsageError { a + " takes a number, not '" + text + "'" };
-            if (*v < spec.min || *v > spec.max)
+            if (*v < param.min || *v > param.max)
                 throw UsageError { a + " " + text + " is out of range: " + describeRange (engine, match->index, match->unit) };
             o.plainValues.emplace_back (match->index, (float) *v);
         }

@@ -21,8 +21,8 @@ void checkInvariants (Corvane& p)
 {
     for (int i = 0; i < p.getNumParameters(); ++i)
     {
-        const auto& spec = p.engine.params[i];
-        if (! (spec.normalised >= 0.0f && spec.normalised <= 1.0f && spec.value >= spec.min && spec.value <= spec.max))
+        const auto& param = p.engine.params[i];
+        if (! (param.normalised >= 0.0f && param.normalised <= 1.0f && param.value >= param.min && param.value <= param.max))
             std::abort();
     }
     if (p.uiWidth < Corvane::minEditorWidth || p.uiWidth > Corvane::maxEditorWidth

@@ -131,8 +131,8 @@ TEST_F (ProcessorParameters, HostilesNeverReachTheEngine)
             processor->setParameter (i, x);
             const float n = processor->getParameter (i);
             EXPECT_TRUE (n >= 0.0f && n <= 1.0f) << i << " after " << x;
-            const auto& spec = processor->engine.params[i];
-            EXPECT_TRUE (spec.value >= spec.min && spec.value <= spec.max) << i << " after " << x;
+            const auto& param = processor->engine.params[i];
+            EXPECT_TRUE (param.value >= param.min && param.value <= param.max) << i << " after " << x;
             EXPECT_TRUE (processor->getParameterText (i).isNotEmpty());
         }
 

@@ -394,8 +394,8 @@ TEST_F (SettingsDocument, HostileInput)
         EXPECT_EQ (p.uiWidth, row.uiWidth);
         for (int i = 0; i < kNumParams; ++i)
         {
-            const auto& spec = p.engine.params[i];
-            EXPECT_TRUE (spec.value >= spec.min && spec.value <= spec.max) << i;
+            const auto& param = p.engine.params[i];
+            EXPECT_TRUE (param.value >= param.min && param.value <= param.max) << i;
         }
     }
 }
