@@ -107,31 +107,41 @@ TEST (FastPaths, ResamplerPairsOverManyBlocksMatchOneBlockAtATime)
     cpuFeatures() = saved;
 }
 
-TEST (FastPaths, FourModulatedReadsMatchOneAtATime)
+namespace
 {
-    DelayLine single[4], grouped[4];
-    for (int l = 0; l < 4; ++l)
+// Feeds N lines the same noise, reads each at `delayAt (line, block)` one line at a time and as
+// one group, and requires the two to agree to the bit.
+template <int N, typename DelayLaw>
+void expectGroupedReadsMatchSingle (int capacity, int blocks, std::uint32_t seed, float gain, DelayLaw delayAt)
+{
+    DelayLine single[N], grouped[N];
+    for (int l = 0; l < N; ++l)
     {
-        single[l].setCapacity (2048);
-        grouped[l].setCapacity (2048);
+        single[l].setCapacity (capacity);
+        grouped[l].setCapacity (capacity);
     }
-    const Stereo in = noise (32 * 300, 0.5f);
-    for (int block = 0; block < 300; ++block)
+    const Stereo in = noise ((std::size_t) (32 * blocks), 0.5f, seed);
+    for (int block = 0; block < blocks; ++block)
     {
-        float delays[4];
-        float singleOut[4][32], groupedOut[4][32];
-        for (int l = 0; l < 4; ++l)
+        float delays[N];
+        float singleOut[N][32], groupedOut[N][32];
+        DelayLine* lines[N];
+        float* outs[N];
+        for (int l = 0; l < N; ++l)
         {
             const float* x = (l % 2 ? in.right.data() : in.left.data()) + 32 * block;
             single[l].writeBlock (x, 32);
             grouped[l].writeBlock (x, 32);
-            delays[l] = 300.0f + 97.0f * (float) l + 40.0f * std::sin (0.05f * (float) (block + 7 * l));
-            single[l].readModulatedBlock (singleOut[l], 32, delays[l], 0.9f, 1.0f / 32.0f);
+            delays[l] = delayAt (l, block);
+            single[l].readModulatedBlock (singleOut[l], 32, delays[l], gain, 1.0f / 32.0f);
+            lines[l] = &grouped[l];
+            outs[l] = groupedOut[l];
         }
-        DelayLine* const lines[4] = { &grouped[0], &grouped[1], &grouped[2], &grouped[3] };
-        float* const outs[4] = { groupedOut[0], groupedOut[1], groupedOut[2], groupedOut[3] };
-        DelayLine::readModulatedBlock4 (lines, outs, 32, delays, 0.9f, 1.0f / 32.0f);
-        for (int l = 0; l < 4; ++l)
+        if constexpr (N == 4)
+            DelayLine::readModulatedBlock4 (lines, outs, 32, delays, gain, 1.0f / 32.0f);
+        else
+            DelayLine::readModulatedBlock8 (lines, outs, 32, delays, gain, 1.0f / 32.0f);
+        for (int l = 0; l < N; ++l)
         {
             for (int i = 0; i < 32; ++i)
                 ASSERT_EQ (groupedOut[l][i], singleOut[l][i]) << "line " << l << " block " << block;
@@ -140,43 +150,24 @@ TEST (FastPaths, FourModulatedReadsMatchOneAtATime)
         }
     }
 }
+} // namespace
+
+TEST (FastPaths, FourModulatedReadsMatchOneAtATime)
+{
+    expectGroupedReadsMatchSingle<4> (2048, 300, 12345u, 0.9f, [] (int l, int block) {
+        return 300.0f + 97.0f * (float) l + 40.0f * std::sin (0.05f * (float) (block + 7 * l));
+    });
+}
 
 TEST (FastPaths, FourModulatedReadsMatchForEveryFractionAndAcrossTheWrap)
 {
     // Short lines wrap often, and the delays sweep slowly enough that every one of the 256
     // coefficient steps is met: the vector path computes the coefficients instead of looking
     // them up, and falls back to the plain path at a wrap.
-    DelayLine single[4], grouped[4];
-    for (int l = 0; l < 4; ++l)
-    {
-        single[l].setCapacity (256);
-        grouped[l].setCapacity (256);
-    }
-    const Stereo in = noise (32 * 400, 0.5f, 99u);
-    for (int block = 0; block < 400; ++block)
-    {
-        float delays[4];
-        float singleOut[4][32], groupedOut[4][32];
-        for (int l = 0; l < 4; ++l)
-        {
-            const float* x = (l % 2 ? in.right.data() : in.left.data()) + 32 * block;
-            single[l].writeBlock (x, 32);
-            grouped[l].writeBlock (x, 32);
-            delays[l] = 40.0f + 20.0f * (float) l + (float) block * (0.37f + 0.11f * (float) l);
-            delays[l] -= 150.0f * std::floor (delays[l] / 150.0f);
-            single[l].readModulatedBlock (singleOut[l], 32, delays[l], 1.0f, 1.0f / 32.0f);
-        }
-        DelayLine* const lines[4] = { &grouped[0], &grouped[1], &grouped[2], &grouped[3] };
-        float* const outs[4] = { groupedOut[0], groupedOut[1], groupedOut[2], groupedOut[3] };
-        DelayLine::readModulatedBlock4 (lines, outs, 32, delays, 1.0f, 1.0f / 32.0f);
-        for (int l = 0; l < 4; ++l)
-        {
-            for (int i = 0; i < 32; ++i)
-                ASSERT_EQ (groupedOut[l][i], singleOut[l][i]) << "line " << l << " block " << block;
-            single[l].advance (32);
-            grouped[l].advance (32);
-        }
-    }
+    expectGroupedReadsMatchSingle<4> (256, 400, 99u, 1.0f, [] (int l, int block) {
+        const float d = 40.0f + 20.0f * (float) l + (float) block * (0.37f + 0.11f * (float) l);
+        return d - 150.0f * std::floor (d / 150.0f);
+    });
     for (int i = 0; i < 256; ++i) // the coefficient rule the vector path computes
     {
         const float f = (float) i / 256.0f;
@@ -270,43 +261,9 @@ TEST (FastPaths, EightModulatedReadsMatchOneAtATime)
 {
     withAndWithoutWidePaths ([] {
         for (int capacity : { 256, 4096 }) // short lines wrap often, long ones seldom
-        {
-            DelayLine single[8], grouped[8];
-            for (int l = 0; l < 8; ++l)
-            {
-                single[l].setCapacity (capacity);
-                grouped[l].setCapacity (capacity);
-            }
-            const Stereo in = noise (32 * 200, 0.5f, 8u);
-            for (int block = 0; block < 200; ++block)
-            {
-                float delays[8];
-                float singleOut[8][32], groupedOut[8][32];
-                for (int l = 0; l < 8; ++l)
-                {
-                    const float* x = (l % 2 ? in.right.data() : in.left.data()) + 32 * block;
-                    single[l].writeBlock (x, 32);
-                    grouped[l].writeBlock (x, 32);
-                    delays[l] = 60.0f + 17.0f * (float) l + 30.0f * std::sin (0.07f * (float) (block + 5 * l));
-                    single[l].readModulatedBlock (singleOut[l], 32, delays[l], 1.0f, 1.0f / 32.0f);
-                }
-                DelayLine* lines[8];
-                float* outs[8];
-                for (int l = 0; l < 8; ++l)
-                {
-                    lines[l] = &grouped[l];
-                    outs[l] = groupedOut[l];
-                }
-                DelayLine::readModulatedBlock8 (lines, outs, 32, delays, 1.0f, 1.0f / 32.0f);
-                for (int l = 0; l < 8; ++l)
-                {
-                    for (int i = 0; i < 32; ++i)
-                        ASSERT_EQ (groupedOut[l][i], singleOut[l][i]) << "line " << l << " block " << block;
-                    single[l].advance (32);
-                    grouped[l].advance (32);
-                }
-            }
-        }
+            expectGroupedReadsMatchSingle<8> (capacity, 200, 8u, 1.0f, [] (int l, int block) {
+                return 60.0f + 17.0f * (float) l + 30.0f * std::sin (0.07f * (float) (block + 5 * l));
+            });
     });
 }
 
