@@ -22,16 +22,12 @@ PlateEngine::PlateEngine()
 {
     fillParamTable (params);
 
-    // Final capacities straight away (2,883,584 floats); later clears never reallocate.
+    // Final capacities straight away (3,145,728 floats); later clears never reallocate.
     for (auto& line : preDelayLine)
         line.setCapacity (65536);
     for (auto& line : diffusionLines)
         line.setCapacity (32768);
-    for (int k = 0; k < 32; ++k)
-    {
-        mainSegments[k].setCapacity (k < 16 ? 32768 : 65536);
-        entrySegments[k].setCapacity (16384);
-    }
+    setLineCapacities();
     dispersionState.allocate (kDispersionSections);
     batchL.allocate (kMaxBatchSamples);
     batchR.allocate (kMaxBatchSamples);
@@ -129,11 +125,27 @@ void PlateEngine::clear()
     for (auto& w : work)
         w.zero();
 
-    // No-ops after construction; kept so the capacities are stated in one place.
+    // Zeroed too, though they sit outside the tank: a non-finite sample caught there would
+    // otherwise outlive every clear.
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        resonanceSection[ch].clear();
+        noiseSmoothing[ch].clear();
+    }
+
+    // A no-op after construction; kept so the capacities are stated in one place.
+    setLineCapacities();
+}
+
+void PlateEngine::setLineCapacities()
+{
+    // The first 16 entry segments hold 32768 rather than 16384 samples: the longest 16-line
+    // entry segments reach 23,600 samples at a 48 kHz internal rate and Size 200 %, and would
+    // otherwise wrap inside their memory.
     for (int k = 0; k < 32; ++k)
     {
-        mainSegments[k].setCapacity (k < 16 ? 32000 : 64000);
-        entrySegments[k].setCapacity (16000);
+        mainSegments[k].setCapacity (k < 16 ? 32768 : 65536);
+        entrySegments[k].setCapacity (k < 16 ? 32768 : 16384);
     }
 }
 
@@ -175,6 +187,15 @@ void PlateEngine::initType (const PlateTypeDef& def)
     dispersionCoef = (1.0f - k) / (1.0f + k);
     toneLowCoef = onePoleCoef (def.frame.toneLowCornerHz, internalRate);
     toneHighCoef = onePoleCoef (def.frame.toneHighCornerHz, internalRate);
+
+    const HostRateStages& stages = highRate ? def.frame.stagesHigh : def.frame.stagesNormal;
+    if (stages.resonanceFreqHz > 0.0f)
+    {
+        const Biquad peak = designPeaking (stages.resonanceFreqHz, stages.resonanceQ, stages.resonanceGainDb, hostRate);
+        setCoefficients (resonanceSection[0], peak);
+        setCoefficients (resonanceSection[1], peak);
+    }
+    noiseSmoothingCoef = onePoleCoef (50.0f, hostRate);
 
     if (def.setConstants != nullptr)
         def.setConstants (*this);

@@ -1,13 +1,13 @@
 #include "PlateRegistry.h"
 
-#include "SplitTank.h"
+#include "PlateTypes.h"
 
 namespace corvane
 {
 
 namespace
 {
-const PlateTypeDef* const kBuilt[] = { &kChromeType };
+const PlateTypeDef* const kBuilt[] = { &kChromeType, &kSteelType, &kCobaltType, &kBrassType, &kOsmiumType };
 constexpr int kNumBuilt = (int) (sizeof (kBuilt) / sizeof (kBuilt[0]));
 } // namespace
 

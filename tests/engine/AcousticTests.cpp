@@ -26,6 +26,12 @@ struct AcousticTolerance
 
 const AcousticTolerance kTolerances[] = {
     { kChrome, 0.78, 1.08 },
+    { kSteel, 0.80, 1.05 },  // longer lines; 0.91 / 0.93 / 0.85
+    { kCobalt, 0.85, 1.05 }, // 0.92 / 0.98 / 0.97
+    { kBrass, 0.78, 1.10 },  // 1.02 / 0.94 / 0.84
+    // The 2.9 kHz corner with its short upper decay (0.8 s) reaches well into the octave:
+    // 1.05 / 0.92 / 0.76.
+    { kOsmium, 0.70, 1.12 },
 };
 
 const AcousticTolerance* toleranceFor (int type)
@@ -135,6 +141,10 @@ TEST_P (PlateAcoustics, WithoutModulationRendersRepeatAndAreTimeInvariant)
     setUpEngine (b);
     const Stereo in = noise (24000, 0.3f);
     EXPECT_EQ (render (a, in, 512).left, render (b, in, 512).left);
+
+    // A random amplitude modulation is repeatable from its seed, but not shift-invariant.
+    if (def().frame.stagesNormal.noiseModDepth != 0.0f)
+        return;
 
     // The same impulse two frame blocks later gives the same response two frame blocks later.
     // (Shifting by whole frame blocks keeps the block grid and the offset signs aligned.)
