@@ -241,13 +241,7 @@ void PlateEngine::runFrameBlocks (const PlateTypeDef& def, int stages, const flo
     toneHigh[1].y = tone.highR;
 
     const HostRateStages& typeStages = highRate ? frame.stagesHigh : frame.stagesNormal;
-    if (def.hostStages != nullptr)
-    {
-        // One frame block per call, as the type's stages expect.
-        for (int j = 0; j < blocks; ++j)
-            def.hostStages (*this, l + j * hostLength, r + j * hostLength, hostLength, highRate);
-    }
-    else if (typeStages.any())
+    if (typeStages.any())
     {
         // Block by block: the noise fills a left block, then a right one.
         for (int j = 0; j < blocks; ++j)

@@ -56,8 +56,6 @@ struct PlateTypeDef
     // One frame block: advances the type's modulation, reads the two pre-delayed blocks and
     // fills engine.tankOutL / tankOutR; moves the write positions of the lines it used.
     void (*tankStep) (PlateEngine&, const float* inL, const float* inR, bool highRate) = nullptr;
-    // Optional host-rate stages after the interpolator; replaces the frame's plain softClip.
-    void (*hostStages) (PlateEngine&, float* left, float* right, int n, bool highRate) = nullptr;
 };
 
 // The types that exist so far, by PlateType index; nullptr for one not built yet.
