@@ -236,3 +236,38 @@ TEST_P (PlateAcoustics, FiniteOutputForEveryParameterAtItsLimits)
 }
 
 INSTANTIATE_TEST_SUITE_P (BuiltTypes, PlateAcoustics, ::testing::Range (0, numBuiltPlateTypes()), typeName);
+
+TEST (PlateSwitching, EveryTypeWhileAudioPlaysStaysFiniteAndBounded)
+{
+    // Random host blocks of 1 to 4096 samples, a new type every few blocks, at every rate group.
+    std::uint32_t seed = 2024u;
+    auto next = [&seed] (std::uint32_t range) { seed = seed * 1664525u + 1013904223u; return (seed >> 8) % range; };
+    const Stereo in = noise (48000, 1.0f);
+    for (int rate : { 44100, 48000, 96000, 192000 })
+    {
+        PlateEngine e;
+        setDefaults (e);
+        e.prepare (rate);
+        setPlain (e, kModDepth, 100.0f);
+        setPlain (e, kDecay, 10.0f);
+        Stereo out (4096);
+        std::size_t position = 0;
+        for (int call = 0; call < 120; ++call)
+        {
+            if (call % 5 == 0)
+                setPlain (e, kType, (float) builtPlateType ((int) next ((std::uint32_t) numBuiltPlateTypes())).type + 1.0f);
+            const int n = 1 + (int) next (4096);
+            if (position + (std::size_t) n > in.size())
+                position = 0;
+            e.process (in.left.data() + position, in.right.data() + position, out.left.data(), out.right.data(), n);
+            position += (std::size_t) n;
+            for (int i = 0; i < n; ++i)
+            {
+                ASSERT_TRUE (std::isfinite (out.left[(std::size_t) i]) && std::isfinite (out.right[(std::size_t) i]))
+                    << plateTypeName (e.type) << " at " << rate << " call " << call;
+                ASSERT_LT (std::max (std::abs (out.left[(std::size_t) i]), std::abs (out.right[(std::size_t) i])), 4.0f)
+                    << plateTypeName (e.type) << " at " << rate << " call " << call;
+            }
+        }
+    }
+}

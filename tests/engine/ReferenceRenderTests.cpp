@@ -37,6 +37,7 @@ std::uint64_t hashBits (const Stereo& s)
 struct Setting
 {
     const char* name;
+    int type;
     int rate;
     int block;
     float mix, preDelayMs, decay, size, width, modRate, modDepth, lowGain, highGain;
@@ -48,6 +49,7 @@ Stereo renderSetting (const Setting& s)
 {
     PlateEngine e;
     setDefaults (e);
+    setPlain (e, kType, (float) s.type + 1.0f);
     setPlain (e, kMix, s.mix);
     setPlain (e, kPreDelay, s.preDelayMs);
     setPlain (e, kDecay, s.decay);
@@ -63,25 +65,47 @@ Stereo renderSetting (const Setting& s)
         in.left[i] = in.right[i] = 0.0f;
     return render (e, in, s.block);
 }
-} // namespace
 
-TEST (ReferenceRenders, ChromeOutputIsUnchanged)
+// The widest paths this CPU has, then the SSE2 ones alone: the same bits either way.
+template <std::size_t N>
+void expectUnchanged (const Setting (&settings)[N])
 {
-    const Setting settings[] = {
-        { "defaults 48k", 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0xf5d7a2eb545ebfc7ull },
-        { "wet, long, modulated 44.1k", 44100, 37, 100.0f, 23.0f, 30.0f, 200.0f, 200.0f, 3.0f, 1.0f, 6.0f, -6.0f, 0x8d86987cdcbc2252ull },
-        { "small, short 48k", 48000, 1, 80.0f, 500.0f, 0.1f, 0.0f, 0.0f, 0.1f, 0.0f, -12.0f, 12.0f, 0x6b6bb9738108c403ull },
-        { "high rate 96k", 96000, 1024, 100.0f, 10.0f, 5.0f, 120.0f, 150.0f, 1.0f, 0.7f, 0.0f, 0.0f, 0xe16ec8b0cef1e8f1ull },
-        { "high rate 192k", 192000, 64, 60.0f, 5.0f, 2.0f, 70.0f, 50.0f, 2.0f, 0.3f, 3.0f, 3.0f, 0xd42b887382ea6470ull },
-    };
-    // The widest paths this CPU has, then the SSE2 ones alone: the same bits either way.
     const CpuFeatures saved = cpuFeatures();
     for (bool wide : { true, false })
     {
         cpuFeatures().avx = wide && saved.avx;
         cpuFeatures().avx2 = wide && saved.avx2;
         for (const Setting& s : settings)
-            EXPECT_EQ (hashBits (renderSetting (s)), s.expected) << s.name << (wide ? " wide" : " sse2") << std::hex;
+            EXPECT_EQ (hashBits (renderSetting (s)), s.expected)
+                << plateTypeName (s.type) << " " << s.name << (wide ? " wide" : " sse2") << std::hex;
     }
     cpuFeatures() = saved;
+}
+} // namespace
+
+TEST (ReferenceRenders, ChromeOutputIsUnchanged)
+{
+    const Setting settings[] = {
+        { "defaults 48k", kChrome, 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0xf5d7a2eb545ebfc7ull },
+        { "wet, long, modulated 44.1k", kChrome, 44100, 37, 100.0f, 23.0f, 30.0f, 200.0f, 200.0f, 3.0f, 1.0f, 6.0f, -6.0f, 0x8d86987cdcbc2252ull },
+        { "small, short 48k", kChrome, 48000, 1, 80.0f, 500.0f, 0.1f, 0.0f, 0.0f, 0.1f, 0.0f, -12.0f, 12.0f, 0x6b6bb9738108c403ull },
+        { "high rate 96k", kChrome, 96000, 1024, 100.0f, 10.0f, 5.0f, 120.0f, 150.0f, 1.0f, 0.7f, 0.0f, 0.0f, 0xe16ec8b0cef1e8f1ull },
+        { "high rate 192k", kChrome, 192000, 64, 60.0f, 5.0f, 2.0f, 70.0f, 50.0f, 2.0f, 0.3f, 3.0f, 3.0f, 0xd42b887382ea6470ull },
+    };
+    expectUnchanged (settings);
+}
+
+TEST (ReferenceRenders, SixteenLineTypesOutputIsUnchanged)
+{
+    const Setting settings[] = {
+        { "modulated 48k", kSteel, 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0x9d7a6fb0c39f8731ull },
+        { "long, large 192k", kSteel, 192000, 64, 100.0f, 5.0f, 30.0f, 200.0f, 150.0f, 2.0f, 1.0f, 3.0f, -3.0f, 0x838944d7a46888e6ull },
+        { "modulated 48k", kCobalt, 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0xe4878ff429c5684cull },
+        { "short, small 96k", kCobalt, 96000, 37, 100.0f, 20.0f, 0.5f, 0.0f, 0.0f, 0.1f, 0.2f, -6.0f, 6.0f, 0xc091ad879d61ed15ull },
+        { "modulated 44.1k", kBrass, 44100, 1024, 70.0f, 10.0f, 5.0f, 120.0f, 100.0f, 1.0f, 0.7f, 0.0f, 0.0f, 0x1b39bfa06a058331ull },
+        { "high rate 96k", kBrass, 96000, 1, 100.0f, 0.0f, 2.0f, 60.0f, 200.0f, 3.0f, 1.0f, 0.0f, 0.0f, 0xc6d7bb51ce6d7f70ull },
+        { "modulated 48k", kOsmium, 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0x46ef06e37fcd38eeull },
+        { "largest 192k", kOsmium, 192000, 256, 100.0f, 0.0f, 10.0f, 200.0f, 100.0f, 0.5f, 1.0f, 0.0f, 0.0f, 0x77162c70a7d23e00ull },
+    };
+    expectUnchanged (settings);
 }
