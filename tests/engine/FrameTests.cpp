@@ -41,6 +41,14 @@ struct Frame : ::testing::Test
         engine.prepare (hostRateHz);
         engine.initType (def);
     }
+
+    // `in` rendered fully wet through a fresh `def`.
+    Stereo renderWet (const PlateTypeDef& def, const Stereo& in)
+    {
+        use (def);
+        setPlain (engine, kMix, 100.0f);
+        return render (engine, in, 512);
+    }
 };
 } // namespace
 
@@ -166,12 +174,8 @@ TEST_F (Frame, HostRateStagesScaleAfterTheSoftClip)
     loud.left = sine (9600, 200.0, 48000.0, 10.0);
     loud.right = loud.left;
 
-    use (plain);
-    setPlain (engine, kMix, 100.0f);
-    const Stereo reference = render (engine, loud, 512);
-    use (scaled);
-    setPlain (engine, kMix, 100.0f);
-    const Stereo out = render (engine, loud, 512);
+    const Stereo reference = renderWet (plain, loud);
+    const Stereo out = renderWet (scaled, loud);
 
     // Clipped to a near square, the output allpass still lifts the peaks to about 2.8; the
     // scale comes after the clip, so it halves them.
@@ -191,12 +195,8 @@ TEST_F (Frame, RandomAmplitudeModulationStaysInsideItsDepth)
     std::fill (dc.left.begin(), dc.left.end(), 0.01f);
     dc.right = dc.left;
 
-    use (plain);
-    setPlain (engine, kMix, 100.0f);
-    const Stereo reference = render (engine, dc, 512);
-    use (modulated);
-    setPlain (engine, kMix, 100.0f);
-    const Stereo out = render (engine, dc, 512);
+    const Stereo reference = renderWet (plain, dc);
+    const Stereo out = renderWet (modulated, dc);
 
     // The noise lies in [-3, 1) with mean -1, so the factor 1 - 0.1 n stays in (0.9, 1.3] and
     // averages 1.1 once the 50 Hz smoothing has settled; it must move, slowly.
