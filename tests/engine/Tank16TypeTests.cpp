@@ -319,3 +319,30 @@ TEST (Tank16Stages, OsmiumHearsLeftAndRightAlike)
                    std::vector<float> (b.data(), b.data() + b.activeCapacity())) << k;
     }
 }
+
+TEST (Tank16Input, TypesThatFeedTheOutputPairSpeakFirst)
+{
+    // Steel and Brass feed the tapped pair itself, so a left impulse leaves the left output
+    // (line 0) before anything has passed the mixing; Chrome and Cobalt feed only the other
+    // pairs, and the impulse needs a pass through the lines and the mixing first.
+    auto firstArrival = [] (int type, bool left) {
+        PlateEngine e;
+        useType (e, type);
+        setPlain (e, kMix, 100.0f);
+        const Stereo out = render (e, impulse (24000, 0, 1.0f, 0.0f), 512);
+        const std::vector<float>& x = left ? out.left : out.right;
+        const float threshold = 1e-3f * maxAbs (x);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            if (std::abs (x[i]) > threshold)
+                return (int) i;
+        return -1;
+    };
+    const int chrome = firstArrival (kChrome, true);
+    for (int type : { kSteel, kBrass })
+    {
+        const int left = firstArrival (type, true);
+        EXPECT_LT (left, firstArrival (type, false)) << plateTypeName (type);
+        EXPECT_LT (left, chrome) << plateTypeName (type);
+    }
+    EXPECT_GT (firstArrival (kCobalt, true), firstArrival (kBrass, true));
+}
