@@ -22,7 +22,7 @@ PlateEngine::PlateEngine()
 {
     fillParamTable (params);
 
-    // Final capacities straight away (3,145,728 floats); later clears never reallocate.
+    // Final capacities straight away (2,883,584 floats); later clears never reallocate.
     for (auto& line : preDelayLine)
         line.setCapacity (65536);
     for (auto& line : diffusionLines)
@@ -139,13 +139,10 @@ void PlateEngine::clear()
 
 void PlateEngine::setLineCapacities()
 {
-    // The first 16 entry segments hold 32768 rather than 16384 samples: the longest 16-line
-    // entry segments reach 23,600 samples at a 48 kHz internal rate and Size 200 %, and would
-    // otherwise wrap inside their memory.
     for (int k = 0; k < 32; ++k)
     {
         mainSegments[k].setCapacity (k < 16 ? 32768 : 65536);
-        entrySegments[k].setCapacity (k < 16 ? 32768 : 16384);
+        entrySegments[k].setCapacity (16384);
     }
 }
 

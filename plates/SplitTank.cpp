@@ -25,12 +25,17 @@ void limitLineMemory (PlateEngine& e, const Tank16Table& table)
     const int modulation = (int) (128.0f * e.internalRate / e.hostRate) + 4;
     for (int k = 0; k < kLines; ++k)
     {
-        e.entrySegments[k].setActiveLength (std::max (t.entryLength[k], 0) + block);
+        SplitTank::entrySegment (e, k).setActiveLength (std::max (t.entryLength[k], 0) + block);
         e.mainSegments[k].setActiveLength (std::max (t.mainLength[k], (int) t.mainLengthMod[k]) + modulation + block);
     }
     tank16LimitDiffusionMemory (e, block);
 }
 } // namespace
+
+DelayLine& SplitTank::entrySegment (PlateEngine& e, int k)
+{
+    return e.mainSegments[kTank16Lines + k];
+}
 
 void SplitTank::constants (PlateEngine& e, const Tank16Table& table)
 {
@@ -77,7 +82,7 @@ void SplitTank::step (PlateEngine& e, const Tank16Table& table, const float* inL
         for (int side = 0; side < 2; ++side)
         {
             const int k = 2 * pair + side;
-            DelayLine& seg = e.entrySegments[k];
+            DelayLine& seg = entrySegment (e, k);
             seg.exchangeBlock (t.line[k].s, n, t.entryLength[k], side == 0 ? t.chainL[stage].s : t.chainR[stage].s);
             seg.advance (n);
         }

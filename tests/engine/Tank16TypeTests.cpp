@@ -6,6 +6,7 @@
 #include "PlateTypes.h"
 #include "SignalTools.h"
 #include "SingleLineTank.h"
+#include "SplitTank.h"
 
 #include <gtest/gtest.h>
 
@@ -199,7 +200,7 @@ TEST_P (Tank16Type, EveryDelayFitsItsMemoryAtTheExtremes)
                 EXPECT_LE (t.lineLength[k] + e.modDepthSamples + block, SingleLineTank::line (e, k).activeCapacity()) << rate << " " << k;
                 continue;
             }
-            EXPECT_LE (t.entryLength[k] + block, e.entrySegments[k].activeCapacity()) << rate << " " << k;
+            EXPECT_LE (t.entryLength[k] + block, SplitTank::entrySegment (e, k).activeCapacity()) << rate << " " << k;
             EXPECT_LE (t.mainLengthMod[k] + e.modDepthSamples + block, e.mainSegments[k].activeCapacity()) << rate << " " << k;
         }
         for (int j = 0; j < 10; ++j)
