@@ -46,6 +46,15 @@ struct DecayTable
         return base;
     }
 
+    // factor x Decay at every entry.
+    static constexpr DecayTable proportional (float factor)
+    {
+        DecayTable t {};
+        for (int i = 0; i < kEntries; ++i)
+            t.v[i] = factor * (float) i;
+        return t;
+    }
+
     // `head` for the first entries, then rising by `step` per entry from the last of them.
     static constexpr DecayTable rising (std::initializer_list<float> head, float step)
     {

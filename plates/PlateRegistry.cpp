@@ -7,7 +7,9 @@ namespace corvane
 
 namespace
 {
-const PlateTypeDef* const kBuilt[] = { &kChromeType, &kSteelType, &kCobaltType, &kBrassType, &kOsmiumType };
+const PlateTypeDef* const kBuilt[] = {
+    &kChromeType, &kSteelType, &kCobaltType, &kBrassType, &kOsmiumType, &kAdamantiumType, &kTitaniumType, &kRadiumType,
+};
 constexpr int kNumBuilt = (int) (sizeof (kBuilt) / sizeof (kBuilt[0]));
 } // namespace
 

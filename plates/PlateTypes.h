@@ -18,5 +18,11 @@ extern const Tank16Table kBrassTank;
 extern const PlateTypeDef kBrassType;
 extern const Tank16Table kOsmiumTank;
 extern const PlateTypeDef kOsmiumType;
+extern const Tank16Table kAdamantiumTank;
+extern const PlateTypeDef kAdamantiumType;
+extern const Tank16Table kTitaniumTank;
+extern const PlateTypeDef kTitaniumType;
+extern const Tank16Table kRadiumTank;
+extern const PlateTypeDef kRadiumType;
 
 } // namespace corvane

@@ -32,6 +32,10 @@ const AcousticTolerance kTolerances[] = {
     // The 2.9 kHz corner with its short upper decay (0.8 s) reaches well into the octave:
     // 1.05 / 0.92 / 0.76.
     { kOsmium, 0.70, 1.12 },
+    { kAdamantium, 0.75, 1.08 }, // 0.98 / 0.90 / 0.79
+    // The 2.2 kHz corner, with upper decay times of at most 1.58 s: 1.04 / 0.90 / 0.69.
+    { kTitanium, 0.62, 1.12 },
+    { kRadium, 0.75, 1.08 },     // 0.99 / 0.90 / 0.79
 };
 
 const AcousticTolerance* toleranceFor (int type)
