@@ -80,12 +80,15 @@ TEST_F (Frame, AnySplitIntoHostBlocksGivesTheSameOutput)
 
 TEST_F (Frame, WetArrivesOneFrameBlockPlusPreDelayLate)
 {
-    struct Row { int hostRateHz; float preDelayMs; std::size_t earliest; };
-    const Row rows[] = { { 48000, 0.0f, 64 }, { 96000, 0.0f, 128 }, { 48000, 10.0f, 64 + 2 * 242 },
-                         { 44100, 0.0f, 64 } };
+    // Frame blocks of 32 internal samples at half the host rate, and of 64 at the host rate.
+    const PlateTypeDef fullRate = bareType (bareFrame (64, 0, 1));
+    struct Row { const PlateTypeDef* def; int hostRateHz; float preDelayMs; std::size_t earliest; };
+    const Row rows[] = { { &bare, 48000, 0.0f, 64 }, { &bare, 96000, 0.0f, 128 }, { &bare, 48000, 10.0f, 64 + 2 * 242 },
+                         { &bare, 44100, 0.0f, 64 }, { &fullRate, 48000, 0.0f, 64 }, { &fullRate, 96000, 0.0f, 128 },
+                         { &fullRate, 48000, 10.0f, 64 + 482 }, { &fullRate, 96000, 10.0f, 128 + 2 * 482 } };
     for (const auto& r : rows)
     {
-        use (bare, r.hostRateHz);
+        use (*r.def, r.hostRateHz);
         setPlain (engine, kMix, 100.0f);
         setPlain (engine, kPreDelay, r.preDelayMs);
         engine.clear();
