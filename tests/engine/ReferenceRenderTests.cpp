@@ -95,7 +95,7 @@ TEST (ReferenceRenders, ChromeOutputIsUnchanged)
     expectUnchanged (settings);
 }
 
-TEST (ReferenceRenders, SixteenLineTypesOutputIsUnchanged)
+TEST (ReferenceRenders, OtherSixteenLineTypesOutputIsUnchanged)
 {
     const Setting settings[] = {
         { "modulated 48k", kSteel, 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0x9d7a6fb0c39f8731ull },
@@ -106,6 +106,12 @@ TEST (ReferenceRenders, SixteenLineTypesOutputIsUnchanged)
         { "high rate 96k", kBrass, 96000, 1, 100.0f, 0.0f, 2.0f, 60.0f, 200.0f, 3.0f, 1.0f, 0.0f, 0.0f, 0xc6d7bb51ce6d7f70ull },
         { "modulated 48k", kOsmium, 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0x46ef06e37fcd38eeull },
         { "largest 192k", kOsmium, 192000, 256, 100.0f, 0.0f, 10.0f, 200.0f, 100.0f, 0.5f, 1.0f, 0.0f, 0.0f, 0x77162c70a7d23e00ull },
+        { "modulated 48k", kAdamantium, 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0x3f1261c53951c308ull },
+        { "largest 192k", kAdamantium, 192000, 37, 100.0f, 3.0f, 12.0f, 200.0f, 120.0f, 2.0f, 1.0f, -3.0f, 3.0f, 0x678af9fa54e2f559ull },
+        { "modulated 44.1k", kTitanium, 44100, 1024, 80.0f, 5.0f, 6.0f, 150.0f, 100.0f, 1.0f, 0.8f, 0.0f, 0.0f, 0x0f0c4518c386d8a6ull },
+        { "largest 192k", kTitanium, 192000, 512, 100.0f, 0.0f, 30.0f, 200.0f, 100.0f, 0.5f, 1.0f, 0.0f, 0.0f, 0xb8a0affebe7c747aull },
+        { "modulated 48k", kRadium, 48000, 1, 60.0f, 0.0f, 2.0f, 80.0f, 180.0f, 3.0f, 0.6f, 0.0f, 0.0f, 0x0079b4f03221ac38ull },
+        { "high rate 96k", kRadium, 96000, 4096, 100.0f, 50.0f, 8.0f, 100.0f, 100.0f, 0.5f, 0.5f, 6.0f, -6.0f, 0xb84ee1591119c01dull },
     };
     expectUnchanged (settings);
 }
