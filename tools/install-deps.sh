@@ -11,6 +11,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     liblilv-dev lv2-dev
     clang libclang-rt-14-dev
+    fonts-league-spartan
 )
 # Ardour's headless scanners serve as an independent host in the tests.
 if [ "${1:-}" = "--with-test-hosts" ]; then

@@ -50,3 +50,9 @@ set_tests_properties(ardour_scanners_find_corvane PROPERTIES SKIP_RETURN_CODE 77
 
 # The settings-document fuzzer, in a clang build of its own.
 include(${CMAKE_CURRENT_LIST_DIR}/../fuzz/Fuzz.cmake)
+
+# The embedded typeface can be made again from the Debian font package, byte for byte.
+add_test(NAME typeface_data_regenerates_from_debian_font
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/typeface_regenerates.sh
+        $<TARGET_FILE:corvane-typeface-gen> ${CMAKE_SOURCE_DIR})
+set_tests_properties(typeface_data_regenerates_from_debian_font PROPERTIES SKIP_RETURN_CODE 77)
