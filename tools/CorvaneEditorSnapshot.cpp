@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 
@@ -21,6 +22,15 @@ int main (int argc, char** argv)
         return 2;
     }
 
+    // The editor creates the preset folders; a picture should not leave them behind.
+    juce::File scratch;
+    if (std::getenv ("CORVANE_DATA_DIR") == nullptr)
+    {
+        scratch = juce::File::createTempFile ("");
+        scratch.createDirectory();
+        setenv ("CORVANE_DATA_DIR", scratch.getFullPathName().toRawUTF8(), 1);
+    }
+
     juce::ScopedJuceInitialiser_GUI gui;
     juce::Image image;
     {
@@ -30,6 +40,8 @@ int main (int argc, char** argv)
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
         image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     }
+    if (scratch != juce::File())
+        scratch.deleteRecursively();
 
     const juce::File out (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
     out.deleteFile();
