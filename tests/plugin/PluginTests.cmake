@@ -56,3 +56,11 @@ add_test(NAME typeface_data_regenerates_from_debian_font
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/typeface_regenerates.sh
         $<TARGET_FILE:corvane-typeface-gen> ${CMAKE_SOURCE_DIR})
 set_tests_properties(typeface_data_regenerates_from_debian_font PROPERTIES SKIP_RETURN_CODE 77)
+
+# A real window: the Standalone under a private Xvfb, checked from a screenshot.
+add_executable(corvane_screenshot_check ${CMAKE_CURRENT_LIST_DIR}/hosts/ScreenshotCheck.cpp)
+add_test(NAME standalone_shows_the_editor
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/hosts/with_xvfb.sh
+        ${CMAKE_CURRENT_LIST_DIR}/hosts/standalone_screenshot_test.sh
+        $<TARGET_FILE:Corvane_Standalone> $<TARGET_FILE:corvane_screenshot_check>)
+set_tests_properties(standalone_shows_the_editor PROPERTIES SKIP_RETURN_CODE 77 LABELS "slow;display" TIMEOUT 90)
