@@ -54,9 +54,16 @@ TEST_F (EditorDrawing, BackgroundPanelsAndDecayKnob)
                 orange += image.getPixelAt (x, y).getRed() > 0xc0 && image.getPixelAt (x, y).getBlue() < 0x80;
         EXPECT_EQ (orange, 0);
 
-        // Another knob: a black disc whose pointer is the full-opacity fill colour.
-        const auto size3 = knob (3)->getBounds();
-        EXPECT_EQ (image.getPixelAt (size3.getCentreX(), size3.getCentreY()).getARGB(), black);
+        // A 50-pixel knob of the default skin: a black disc of radius side / 2 - 2 (integer
+        // half; 33 pixels and radius 14 at width 550) on the EQ panel.
+        const auto eq = knob (7)->getBounds();
+        const float cx = (float) eq.getX() + (float) eq.getWidth() * 0.5f;
+        const int cy = eq.getY() + eq.getHeight() / 2;
+        const int r = eq.getWidth() / 2 - 2;
+        EXPECT_EQ (image.getPixelAt ((int) (cx - (float) r + 1.0f), cy).getARGB(), black);
+        EXPECT_EQ (image.getPixelAt ((int) (cx - (float) r - 2.0f), cy).getARGB(), 0xff2a4864u);
+        if (size.x == 550)
+            EXPECT_EQ (r, 14);
     }
 }
 
