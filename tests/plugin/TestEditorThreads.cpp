@@ -57,7 +57,8 @@ TEST_F (EditorThreads, OpenResizeCloseWhileAudioAndAutomationRun)
     const int widths[] = { 550, 1237, 825, 700, 1000 };
     const auto end = juce::Time::getMillisecondCounter() + 2000;
     int opened = 0;
-    while (juce::Time::getMillisecondCounter() < end)
+    // Two seconds, and at least three editors however slow the build (sanitizers).
+    while (opened < 3 || juce::Time::getMillisecondCounter() < end)
     {
         open (widths[opened % 5], 435);
         ++opened;
@@ -82,7 +83,6 @@ TEST_F (EditorThreads, OpenResizeCloseWhileAudioAndAutomationRun)
     followProcessor();
     for (int i = 0; i < 11; ++i)
         EXPECT_EQ (readout (i)->getText(), processor->getParameterText (i)) << i;
-    EXPECT_GT (opened, 3);
     EXPECT_GT (blocks.load(), 10);
     EXPECT_GT (changes.load(), 10);
     std::cout << "[ stress   ] " << opened << " editors, " << blocks.load() << " blocks, " << changes.load() << " changes\n";
