@@ -8,6 +8,10 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
 
 namespace layout = corvane::layout;
 
+// A restored size is kept within the processor's limits; the corner must allow the same.
+static_assert (layout::minWidth == Corvane::minEditorWidth && layout::maxWidth == Corvane::maxEditorWidth
+               && layout::minHeight == Corvane::minEditorHeight && layout::maxHeight == Corvane::maxEditorHeight);
+
 namespace
 {
 constexpr int typeIndex = 11;
