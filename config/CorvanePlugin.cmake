@@ -69,3 +69,15 @@ add_custom_command(TARGET Corvane_VST3 POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy ${CORVANE_FONT_LICENCE} "$<TARGET_FILE_DIR:Corvane_VST3>/../Resources/")
 add_custom_command(TARGET Corvane_LV2 POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy ${CORVANE_FONT_LICENCE} "$<TARGET_FILE_DIR:Corvane_LV2>/")
+
+# LV2: our entry point wraps JUCE's (renamed in its client's translation unit only), so a
+# host's patch:Get is answered with the current values.
+if(TARGET Corvane_LV2)
+    target_sources(Corvane_LV2 PRIVATE ${CMAKE_SOURCE_DIR}/plugin/lv2/Lv2Entry.cpp)
+    get_target_property(corvane_lv2_sources juce_audio_plugin_client_LV2 INTERFACE_SOURCES)
+    foreach(source IN LISTS corvane_lv2_sources)
+        if(source MATCHES "juce_audio_plugin_client_LV2\\.cpp$")
+            set_source_files_properties(${source} PROPERTIES COMPILE_DEFINITIONS lv2_descriptor=juceLv2Descriptor)
+        endif()
+    endforeach()
+endif()

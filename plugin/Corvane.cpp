@@ -1,4 +1,5 @@
 #include "Corvane.h"
+#include "ProcessorOrigin.h"
 
 #include "CorvaneEditor.h"
 #include "ParamText.h"
@@ -46,7 +47,23 @@ Corvane::~Corvane() = default;
 
 const juce::String Corvane::getName() const { return "Corvane"; }
 
-void Corvane::prepareToPlay (double, int) { engine.clear(); }
+void Corvane::prepareToPlay (double, int)
+{
+    engine.clear();
+    announceParameterValues();
+}
+
+void Corvane::announceParameterValues()
+{
+    // Only JUCE's LV2 client needs this: it announces a value only when it hears of a change.
+    // In VST3 the same report would look like an edit by the user.
+    if (wrapperType != wrapperType_LV2)
+        return;
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    for (int i = 0; i < corvane::kNumParams; ++i)
+        sendParamChangeMessageToListeners (i, getParameter (i));
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+}
 
 void Corvane::releaseResources() {}
 
@@ -164,5 +181,7 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new Corvane();
+    auto* processor = new Corvane();
+    corvane::processorMadeOnThisThread() = processor;
+    return processor;
 }

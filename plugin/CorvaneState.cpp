@@ -294,6 +294,7 @@ void Corvane::setStateInformation (const void* data, int sizeInBytes)
     mixLock = xml->getBoolAttribute ("mixLock");
     uiWidth = readEditorSize (*xml, "uiWidth", uiWidth, minEditorWidth, maxEditorWidth);
     uiHeight = readEditorSize (*xml, "uiHeight", uiHeight, minEditorHeight, maxEditorHeight);
+    announceParameterValues();
 }
 
 bool Corvane::savePresetFile (const juce::File& file)

@@ -4,6 +4,7 @@
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
@@ -149,8 +150,9 @@ struct Lv2Host : ::testing::Test
         lilv_instance_activate (instance);
     }
 
-    // One block; `setParam` >= 0 sends patch:Set for that parameter first.
-    void runBlock (int setParam = -1, float value = 0.0f)
+    // One block; `setParam` >= 0 sends patch:Set for that parameter first, `askForValues` a
+    // patch:Get.
+    void runBlock (int setParam = -1, float value = 0.0f, bool askForValues = false)
     {
         LV2_Atom_Forge forge;
         lv2_atom_forge_init (&forge, &mapFeatureData);
@@ -170,6 +172,13 @@ struct Lv2Host : ::testing::Test
             lv2_atom_forge_float (&forge, value);
             lv2_atom_forge_pop (&forge, &object);
         }
+        if (askForValues)
+        {
+            lv2_atom_forge_frame_time (&forge, 0);
+            LV2_Atom_Forge_Frame object;
+            lv2_atom_forge_object (&forge, &object, 0, map (LV2_PATCH__Get));
+            lv2_atom_forge_pop (&forge, &object);
+        }
         lv2_atom_forge_pop (&forge, &sequence);
 
         // The output sequence's size tells the plug-in how much room it has.
@@ -178,6 +187,31 @@ struct Lv2Host : ::testing::Test
         out->atom.size = sizeof (atomOut) - sizeof (LV2_Atom);
 
         lilv_instance_run (instance, kBlock);
+    }
+
+    // The values the last block announced with patch:Set, by parameter name.
+    std::map<std::string, float> announced()
+    {
+        std::map<std::string, float> values;
+        const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (atomOut);
+        LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
+        {
+            if (event->body.type != map (LV2_ATOM__Object))
+                continue;
+            const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+            if (object->body.otype != map (LV2_PATCH__Set))
+                continue;
+            const LV2_Atom* property = nullptr;
+            const LV2_Atom* value = nullptr;
+            lv2_atom_object_get (object, map (LV2_PATCH__property), &property, map (LV2_PATCH__value), &value, 0);
+            if (property == nullptr || value == nullptr || value->type != map (LV2_ATOM__Float))
+                continue;
+            const LV2_URID id = reinterpret_cast<const LV2_Atom_URID*> (property)->body;
+            for (const auto& [uri, mapped] : urids.ids)
+                if (mapped == id)
+                    values[uri.substr (uri.rfind (':') + 1)] = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
+        }
+        return values;
     }
 };
 } // namespace
@@ -230,4 +264,42 @@ TEST_F (Lv2Host, PatchSetAndAudio)
         ASSERT_NEAR (outL[i], inL[i], 1e-3f) << i;
         ASSERT_NEAR (outR[i], inR[i], 1e-3f) << i;
     }
+}
+
+TEST_F (Lv2Host, AnnouncesItsValuesAtStartOnRequestAndAfterARestore)
+{
+    instantiate();
+    if (HasFatalFailure())
+        return;
+
+    // At activation every value goes out once, so a host's controls start where the plug-in is.
+    runBlock();
+    EXPECT_EQ (announced().size(), 12u);
+    runBlock();
+    EXPECT_TRUE (announced().empty());
+
+    // A host that asks hears all twelve current values, the one it just changed among them.
+    runBlock (0, 0.25f);
+    runBlock (-1, 0.0f, true);
+    auto values = announced();
+    EXPECT_EQ (values.size(), 12u);
+    for (const char* name : kParamNames)
+        EXPECT_EQ (values.count (name), 1u) << name;
+    EXPECT_FLOAT_EQ (values["Mix"], 0.25f);
+
+    // After a state restore the announced values are the restored ones.
+    runBlock (2, 0.8f);
+    auto getPortValue = [] (const char*, void*, uint32_t*, uint32_t*) -> const void* { return nullptr; };
+    LilvState* saved = lilv_state_new_from_instance (plugin, instance, &mapFeatureData, nullptr, nullptr, nullptr, nullptr,
+                                                     getPortValue, nullptr, 0, nullptr);
+    ASSERT_NE (saved, nullptr);
+    runBlock (0, 0.75f);
+    runBlock (2, 0.1f);
+    lilv_state_restore (saved, instance, nullptr, nullptr, 0, nullptr);
+    lilv_state_free (saved);
+    runBlock();
+    values = announced();
+    EXPECT_EQ (values.size(), 12u);
+    EXPECT_FLOAT_EQ (values["Mix"], 0.25f);
+    EXPECT_FLOAT_EQ (values["Decay"], 0.8f);
 }

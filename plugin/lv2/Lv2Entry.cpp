@@ -1,0 +1,143 @@
+// The LV2 entry point, around JUCE's LV2 client (whose own entry point is renamed for this
+// library). JUCE's client announces a parameter's value on its notification output only when
+// it hears of a change, and answers no patch:Get; a host asking for the current values would
+// hear nothing. Here a patch:Get in the control sequence makes the processor report every
+// value just before JUCE's run, which then sends them as patch:Set messages.
+//
+// The host sees JUCE's own instance handles (its user interface reaches the instance through
+// them), so what this layer keeps per instance sits in a small table keyed by those handles.
+
+#include "Corvane.h"
+#include "ProcessorOrigin.h"
+
+#include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
+#include <lv2/core/lv2.h>
+#include <lv2/patch/patch.h>
+#include <lv2/urid/urid.h>
+
+#include <atomic>
+#include <cstring>
+
+extern "C" const LV2_Descriptor* juceLv2Descriptor (uint32_t index);
+
+namespace
+{
+struct InstanceInfo
+{
+    std::atomic<bool> claimed { false };
+    std::atomic<LV2_Handle> handle { nullptr }; // published last, once the rest is set
+    Corvane* processor = nullptr;
+    uint32_t controlPort = 0;
+    const LV2_Atom_Sequence* control = nullptr;
+    LV2_URID patchGet = 0, atomObject = 0, atomBlank = 0;
+};
+
+// More instances than this in one process still play; they just answer no patch:Get.
+constexpr int kMaxInstances = 256;
+InstanceInfo gInstances[kMaxInstances];
+
+const LV2_Descriptor& juceDescriptor()
+{
+    static const LV2_Descriptor* d = juceLv2Descriptor (0);
+    return *d;
+}
+
+InstanceInfo* find (LV2_Handle handle)
+{
+    if (handle == nullptr)
+        return nullptr;
+    for (auto& info : gInstances)
+        if (info.handle.load (std::memory_order_acquire) == handle)
+            return &info;
+    return nullptr;
+}
+
+const LV2_URID_Map* findMap (const LV2_Feature* const* features)
+{
+    for (auto* f = features; f != nullptr && *f != nullptr; ++f)
+        if (std::strcmp ((*f)->URI, LV2_URID__map) == 0)
+            return static_cast<const LV2_URID_Map*> ((*f)->data);
+    return nullptr;
+}
+
+LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char* bundlePath, const LV2_Feature* const* features)
+{
+    corvane::processorMadeOnThisThread() = nullptr;
+    LV2_Handle handle = juceDescriptor().instantiate (&juceDescriptor(), rate, bundlePath, features);
+    Corvane* processor = corvane::processorMadeOnThisThread();
+    corvane::processorMadeOnThisThread() = nullptr;
+    const LV2_URID_Map* map = findMap (features);
+    if (handle == nullptr || processor == nullptr || map == nullptr)
+        return handle;
+
+    for (auto& info : gInstances)
+    {
+        if (info.claimed.exchange (true))
+            continue;
+        info.processor = processor;
+        // JUCE numbers the audio ports first; its control sequence comes right after them.
+        info.controlPort = (uint32_t) (processor->getTotalNumInputChannels() + processor->getTotalNumOutputChannels());
+        info.control = nullptr;
+        info.patchGet = map->map (map->handle, LV2_PATCH__Get);
+        info.atomObject = map->map (map->handle, LV2_ATOM__Object);
+        info.atomBlank = map->map (map->handle, LV2_ATOM__Blank);
+        info.handle.store (handle, std::memory_order_release);
+        break;
+    }
+    return handle;
+}
+
+void connectPort (LV2_Handle handle, uint32_t port, void* data)
+{
+    if (InstanceInfo* info = find (handle); info != nullptr && port == info->controlPort)
+        info->control = static_cast<const LV2_Atom_Sequence*> (data);
+    juceDescriptor().connect_port (handle, port, data);
+}
+
+bool asksForValues (const InstanceInfo& info)
+{
+    if (info.control == nullptr)
+        return false;
+    LV2_ATOM_SEQUENCE_FOREACH (info.control, event)
+    {
+        if (event->body.type != info.atomObject && event->body.type != info.atomBlank)
+            continue;
+        const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+        if (object->body.otype == info.patchGet)
+            return true;
+    }
+    return false;
+}
+
+void run (LV2_Handle handle, uint32_t samples)
+{
+    if (InstanceInfo* info = find (handle); info != nullptr && asksForValues (*info))
+        info->processor->announceParameterValues();
+    juceDescriptor().run (handle, samples);
+}
+
+void cleanup (LV2_Handle handle)
+{
+    if (InstanceInfo* info = find (handle))
+    {
+        info->handle.store (nullptr, std::memory_order_release);
+        info->processor = nullptr;
+        info->control = nullptr;
+        info->claimed.store (false);
+    }
+    juceDescriptor().cleanup (handle);
+}
+} // namespace
+
+extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
+{
+    if (index != 0 || juceLv2Descriptor (0) == nullptr)
+        return nullptr;
+    static const LV2_Descriptor descriptor {
+        juceDescriptor().URI, instantiate,           connectPort,
+        juceDescriptor().activate, run,              juceDescriptor().deactivate,
+        cleanup,                   juceDescriptor().extension_data,
+    };
+    return &descriptor;
+}
