@@ -48,6 +48,10 @@ const juce::String Corvane::getName() const { return "Corvane"; }
 
 void Corvane::prepareToPlay (double, int) { engine.clear(); }
 
+// Lengths and latencies scale with the internal rate, so the tail in seconds holds at any
+// host rate and needs no update when the rate changes.
+void Corvane::updateTail() { tailLengthSeconds = (double) tailSeconds (engine); }
+
 void Corvane::releaseResources() {}
 
 Corvane::ChannelPointers Corvane::channelPointers (juce::AudioBuffer<float>& buffer) const
@@ -87,7 +91,7 @@ void Corvane::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::Midi
     copyThrough (io.inL, io.inR, io.outL, io.outR, numSamples);
 }
 
-double Corvane::getTailLengthSeconds() const { return 0.0; }
+double Corvane::getTailLengthSeconds() const { return tailLengthSeconds; }
 bool Corvane::acceptsMidi() const { return false; }
 bool Corvane::producesMidi() const { return false; }
 void Corvane::reset() { engine.clear(); }
@@ -145,6 +149,7 @@ void Corvane::setParameter (int index, float newValue)
         param.normalised = x;
         param.updateFromNormalised (param.curve);
         engine.updateParameter (index);
+        updateTail();
     }
 
     sendChangeMessage();
