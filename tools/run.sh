@@ -30,6 +30,9 @@ for preset in "${factory_presets[@]}"; do
     install -m 644 "$preset" "$factory/"
 done
 
+# The Standalone in the desktop's menus.
+desktop_files=$("$root/tools/install-desktop-files.sh" "$HOME/.local/share" "$HOME/.local/bin")
+
 # A built-in dry phrase through the default Chrome plate.
 demo="$build/corvane-demo.wav"
 "$build/tools/corvane-render" --quiet --demo "$demo"
@@ -41,4 +44,5 @@ echo "  LV2         $HOME/.lv2/Corvane.lv2"
 echo "  Standalone  $HOME/.local/bin/Corvane"
 echo "  Renderer    $HOME/.local/bin/corvane-render"
 echo "  Presets     $factory (${#factory_presets[@]} factory presets)"
+echo "$desktop_files"
 echo "Demo render (Chrome, default settings): $demo"

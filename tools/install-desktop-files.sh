@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the Standalone's desktop entry and icon under a data folder (the XDG layout:
+# applications/, icons/hicolor/), with the entry starting the Standalone from BINDIR.
+# Prints where each file went.
+#   tools/install-desktop-files.sh DATADIR BINDIR
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+data="$1"; bin="$2"
+
+apps="$data/applications"
+icons="$data/icons/hicolor/scalable/apps"
+mkdir -p "$apps" "$icons"
+
+sed "s|^Exec=.*|Exec=$bin/Corvane|" "$root/config/linux/corvane.desktop" > "$apps/corvane.desktop"
+chmod 644 "$apps/corvane.desktop"
+install -m 644 "$root/config/linux/corvane.svg" "$icons/corvane.svg"
+
+# Menus and icon themes pick the files up by themselves; the caches only make it quicker.
+command -v update-desktop-database >/dev/null && update-desktop-database -q "$apps" || true
+[ -f "$data/icons/hicolor/index.theme" ] && command -v gtk-update-icon-cache >/dev/null \
+    && gtk-update-icon-cache -q "$data/icons/hicolor" || true
+
+echo "  Desktop     $apps/corvane.desktop"
+echo "  Icon        $icons/corvane.svg"
