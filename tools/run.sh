@@ -30,7 +30,8 @@ for preset in "${factory_presets[@]}"; do
     install -m 644 "$preset" "$factory/"
 done
 
-# The Standalone in the desktop's menus.
+# The Standalone in the desktop's menus, and corvane-render's manual page (man corvane-render
+# finds ~/.local/share/man through ~/.local/bin on the PATH).
 desktop_files=$("$root/tools/install-desktop-files.sh" "$HOME/.local/share" "$HOME/.local/bin")
 
 # A built-in dry phrase through the default Chrome plate.
