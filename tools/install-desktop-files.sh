@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Standalone's desktop entry and icon and corvane-render's manual page under a
+# Installs the Standalone's desktop entry and icon and the manual pages under a
 # data folder (the XDG layout: applications/, icons/hicolor/, man/man1/), with the entry
 # starting the Standalone from BINDIR. Prints where each file went.
 #   tools/install-desktop-files.sh DATADIR BINDIR
@@ -15,7 +15,7 @@ mkdir -p "$apps" "$icons" "$man1"
 sed "s|^Exec=.*|Exec=$bin/Corvane|" "$root/config/linux/corvane.desktop" > "$apps/corvane.desktop"
 chmod 644 "$apps/corvane.desktop"
 install -m 644 "$root/config/linux/corvane.svg" "$icons/corvane.svg"
-install -m 644 "$root/docs/corvane-render.1" "$man1/corvane-render.1"
+install -m 644 "$root/docs/corvane-render.1" "$root/docs/Corvane.1" "$man1/"
 
 # Menus and icon themes pick the files up by themselves; the caches only make it quicker.
 command -v update-desktop-database >/dev/null && update-desktop-database -q "$apps" || true
@@ -24,4 +24,4 @@ command -v update-desktop-database >/dev/null && update-desktop-database -q "$ap
 
 echo "  Desktop     $apps/corvane.desktop"
 echo "  Icon        $icons/corvane.svg"
-echo "  Manual      $man1/corvane-render.1 (man corvane-render)"
+echo "  Manuals     $man1/corvane-render.1 and Corvane.1 (man corvane-render)"

@@ -22,7 +22,7 @@ check "the installed entry starts the Standalone from the given folder" \
 check "the icon is well-formed SVG" xmllint --noout "$work/share/icons/hicolor/scalable/apps/corvane.svg"
 check "the icon's root element is svg" \
     grep -q '<svg xmlns="http://www.w3.org/2000/svg"' "$work/share/icons/hicolor/scalable/apps/corvane.svg"
-check "the manual page is installed" test -s "$work/share/man/man1/corvane-render.1"
+check "the manual pages are installed" test -s "$work/share/man/man1/corvane-render.1" -a -s "$work/share/man/man1/Corvane.1"
 check "the installer says where everything went" grep -q "Desktop .*corvane.desktop" "$work/log"
 
 echo "$failures failed"
