@@ -26,6 +26,7 @@ struct Vst3Host : ::testing::Test
         EXPECT_EQ (description.manufacturerName, "Orrery Audio");
         EXPECT_EQ (description.version, "1.6.3");
         EXPECT_FALSE (description.isInstrument);
+        EXPECT_EQ (description.category, "Fx|Reverb");
         EXPECT_EQ (description.numInputChannels, 2);
         EXPECT_EQ (description.numOutputChannels, 2);
 
