@@ -3,11 +3,13 @@
 juce_set_vst2_sdk_path(${CMAKE_CURRENT_LIST_DIR}/vst2)
 
 set(CORVANE_LV2_URI "urn:orrery-audio:corvane")
+set(CORVANE_MAKER "Orrery Audio")
+set(CORVANE_WEBSITE "https://orrery-audio.invalid")
 
 juce_add_plugin(Corvane
     PRODUCT_NAME "Corvane"
-    COMPANY_NAME "Orrery Audio"
-    COMPANY_WEBSITE "https://orrery-audio.invalid"
+    COMPANY_NAME "${CORVANE_MAKER}"
+    COMPANY_WEBSITE "${CORVANE_WEBSITE}"
     VERSION 1.6.3
     PLUGIN_MANUFACTURER_CODE Orry
     PLUGIN_CODE Crvp
@@ -23,6 +25,15 @@ juce_add_plugin(Corvane
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
 juce_generate_juce_header(Corvane)
+
+# LV2 hosts sort and credit plug-ins by metadata JUCE's generated description lacks; ours
+# goes into the bundle beside it, after JUCE's helper has written the manifest.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/lv2/corvane.ttl.in ${CMAKE_CURRENT_BINARY_DIR}/corvane.ttl @ONLY)
+add_custom_command(TARGET Corvane_LV2 POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DBUNDLE=$<TARGET_FILE_DIR:Corvane_LV2> -DSOURCE=${CMAKE_CURRENT_BINARY_DIR}/corvane.ttl
+        -P ${CMAKE_CURRENT_LIST_DIR}/lv2/AddMetadata.cmake
+    VERBATIM)
+set_property(TARGET Corvane_LV2 APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/corvane.ttl)
 
 file(GLOB CORVANE_PLUGIN_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/plugin/*.cpp

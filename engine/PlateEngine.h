@@ -136,4 +136,9 @@ private:
     void updateHighShelf();
 };
 
+// How long, in seconds, the output can take after the input stops to fall 90 dB below a
+// full-scale input at the engine's current settings: a safe upper bound, not a measurement.
+// 0 while no type runs, as blocks then pass through. Allocates nothing.
+float tailSeconds (const PlateEngine& e);
+
 } // namespace corvane

@@ -56,6 +56,9 @@ struct PlateTypeDef
     // One frame block: advances the type's modulation, reads the two pre-delayed blocks and
     // fills engine.tankOutL / tankOutR; moves the write positions of the lines it used.
     void (*tankStep) (PlateEngine&, const float* inL, const float* inR, bool highRate) = nullptr;
+    // The longest time, in seconds, in which any band of the running tank loses 60 dB at the
+    // engine's current Decay, Size and modulation depth.
+    float (*ringSeconds) (const PlateEngine&) = nullptr;
 };
 
 // The types that exist so far, by PlateType index; nullptr for one not built yet.

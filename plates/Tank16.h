@@ -63,6 +63,8 @@ void tank16Lengths (PlateEngine& e, const Tank16Table& table);
 void tank16LimitDiffusionMemory (PlateEngine& e, int marginSamples);
 // Damping gains, output gain and the frame's tone gains for engine.decaySeconds.
 void tank16Decay (PlateEngine& e, const Tank16Table& table);
+// The slowest 60 dB decay of any band, in seconds, at engine.decaySeconds and the current lengths.
+float tank16RingSeconds (const PlateEngine& e, const Tank16Table& table);
 // Smooths the depths and advances the LFOs once; fills tank.modOffset for lines 8..15.
 void tank16Modulate (PlateEngine& e);
 // Both diffusion chains through stage 8 (stage 9 feeds no line) into tank.chainL / chainR, and
@@ -90,6 +92,7 @@ struct Tank16Routines
     static void size (PlateEngine& e) { Family::size (e, Table); }
     static void decay (PlateEngine& e) { Family::decay (e, Table); }
     static void step (PlateEngine& e, const float* l, const float* r, bool highRate) { Family::step (e, Table, l, r, highRate); }
+    static float ring (const PlateEngine& e) { return tank16RingSeconds (e, Table); }
 
     static constexpr PlateTypeDef makeType (int type, const char* name, const FrameProfile& frame)
     {
@@ -101,6 +104,7 @@ struct Tank16Routines
         def.sizeUpdate = &size;
         def.decayUpdate = &decay;
         def.tankStep = &step;
+        def.ringSeconds = &ring;
         return def;
     }
 };

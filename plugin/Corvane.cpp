@@ -65,6 +65,10 @@ void Corvane::announceParameterValues()
     JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 }
 
+// Lengths and latencies scale with the internal rate, so the tail in seconds holds at any
+// host rate and needs no update when the rate changes.
+void Corvane::updateTail() { tailLengthSeconds = (double) tailSeconds (engine); }
+
 void Corvane::releaseResources() {}
 
 Corvane::ChannelPointers Corvane::channelPointers (juce::AudioBuffer<float>& buffer) const
@@ -104,7 +108,7 @@ void Corvane::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::Midi
     copyThrough (io.inL, io.inR, io.outL, io.outR, numSamples);
 }
 
-double Corvane::getTailLengthSeconds() const { return 0.0; }
+double Corvane::getTailLengthSeconds() const { return tailLengthSeconds; }
 bool Corvane::acceptsMidi() const { return false; }
 bool Corvane::producesMidi() const { return false; }
 void Corvane::reset() { engine.clear(); }
@@ -162,6 +166,7 @@ void Corvane::setParameter (int index, float newValue)
         param.normalised = x;
         param.updateFromNormalised (param.curve);
         engine.updateParameter (index);
+        updateTail();
     }
 
     sendChangeMessage();

@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+
 // The processor the host sees. Parameters use JUCE's index-based interface: their identity
 // and mapping come from the engine's table, not from parameter objects.
 class Corvane : public juce::AudioProcessor,
@@ -95,6 +97,10 @@ private:
         float* outR;
     };
     ChannelPointers channelPointers (juce::AudioBuffer<float>& buffer) const;
+    void updateTail();
+
+    // Hosts ask for the tail from any thread; it is worked out whenever the settings change.
+    std::atomic<double> tailLengthSeconds { 0.0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Corvane)
 };

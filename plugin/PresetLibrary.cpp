@@ -30,7 +30,34 @@ juce::File absoluteFolderFromEnvironment (const char* name)
     const auto path = juce::SystemStats::getEnvironmentVariable (name, {});
     return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 }
+
+// The system data folders of the XDG base directory rules; relative entries do not count.
+juce::Array<juce::File> systemDataFolders()
+{
+    auto list = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_DIRS", {});
+    if (list.isEmpty())
+        list = "/usr/local/share/:/usr/share/";
+    juce::Array<juce::File> folders;
+    for (const auto& path : juce::StringArray::fromTokens (list, ":", {}))
+        if (juce::File::isAbsolutePath (path))
+            folders.addIfNotAlreadyThere (juce::File (path));
+    return folders;
+}
 #endif
+
+bool holdsPresets (const juce::File& folder)
+{
+    return folder.isDirectory()
+           && ! folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + kPresetExtension).isEmpty();
+}
+
+juce::File ownFolder (PresetFolderKind kind)
+{
+    const auto base = presetLibraryBase();
+    if (base == juce::File() || ! base.exists())
+        return {};
+    return base.getChildFile (relativePath (kind));
+}
 } // namespace
 
 juce::File presetLibraryBase()
@@ -53,10 +80,35 @@ juce::File presetLibraryBase()
 
 juce::File presetFolder (PresetFolderKind kind)
 {
-    const auto base = presetLibraryBase();
-    if (base == juce::File() || ! base.exists())
-        return {};
-    return base.getChildFile (relativePath (kind));
+    const auto own = ownFolder (kind);
+    if (kind != PresetFolderKind::Factory || holdsPresets (own))
+        return own;
+
+    // The user's Factory folder is made empty on first use; it must not hide the installed ones.
+    for (const auto& folder : factoryPresetFolders())
+        if (holdsPresets (folder))
+            return folder;
+    return own;
+}
+
+juce::Array<juce::File> factoryPresetFolders()
+{
+    juce::Array<juce::File> folders;
+    const auto own = ownFolder (PresetFolderKind::Factory);
+    if (own.isDirectory())
+        folders.add (own);
+
+   #if JUCE_LINUX || JUCE_BSD
+    // A library of its own (tests, portable set-ups) stays apart from what is installed.
+    if (juce::SystemStats::getEnvironmentVariable ("CORVANE_DATA_DIR", {}).isEmpty())
+        for (const auto& data : systemDataFolders())
+        {
+            const auto folder = data.getChildFile (relativePath (PresetFolderKind::Factory));
+            if (folder.isDirectory())
+                folders.addIfNotAlreadyThere (folder);
+        }
+   #endif
+    return folders;
 }
 
 juce::Array<juce::File> createPresetFolders()
@@ -64,7 +116,7 @@ juce::Array<juce::File> createPresetFolders()
     juce::Array<juce::File> created;
     for (auto kind : { PresetFolderKind::User, PresetFolderKind::Designer, PresetFolderKind::Factory })
     {
-        const auto folder = presetFolder (kind);
+        const auto folder = ownFolder (kind);
         if (folder != juce::File() && ! folder.isDirectory() && folder.createDirectory().wasOk())
             created.add (folder);
     }

@@ -18,10 +18,18 @@ enum class PresetFolderKind
 // (default ~/.local/share); elsewhere the machine-wide application data folder.
 juce::File presetLibraryBase();
 
-// The folder of one kind, or an empty file when the base folder does not exist.
+// The folder of one kind, or an empty file when the base folder does not exist. Factory
+// presets may also come with a system-wide installation: when the user's own Factory folder
+// holds no preset, the first folder of factoryPresetFolders() that does is the Factory folder.
 juce::File presetFolder (PresetFolderKind kind);
 
-// Creates the missing folders, User, Designer, then Factory; returns those it created, in order.
+// Every Factory folder that exists, in the order they are looked up: the user's own, then on
+// Linux the same path under each folder of $XDG_DATA_DIRS (default /usr/local/share and
+// /usr/share). With CORVANE_DATA_DIR set, only the folder under it.
+juce::Array<juce::File> factoryPresetFolders();
+
+// Creates the user's missing folders, User, Designer, then Factory; returns those it created,
+// in order.
 juce::Array<juce::File> createPresetFolders();
 
 // The preset name a chosen file name gives: names longer than 32 characters keep their first 31.

@@ -9,7 +9,9 @@ packages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxcursor-dev
     libxext-dev libxinerama-dev libxrandr-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libbenchmark-dev
-    liblilv-dev lv2-dev
+    liblilv-dev lv2-dev lilv-utils
+    desktop-file-utils libxml2-utils man-db groff-base
+    dpkg-dev file lintian
     clang libclang-rt-14-dev
     fonts-league-spartan
 )

@@ -34,6 +34,10 @@ for preset in "${factory_presets[@]}"; do
     install -m 644 "$preset" "$factory/"
 done
 
+# The Standalone in the desktop's menus, and corvane-render's manual page (man corvane-render
+# finds ~/.local/share/man through ~/.local/bin on the PATH).
+desktop_files=$("$root/tools/install-desktop-files.sh" "$HOME/.local/share" "$HOME/.local/bin")
+
 # A built-in dry phrase through the default Chrome plate.
 demo="$build/corvane-demo.wav"
 "$build/tools/corvane-render" --quiet --demo "$demo"
@@ -46,4 +50,5 @@ echo "  Standalone  $HOME/.local/bin/Corvane"
 echo "  Renderer    $HOME/.local/bin/corvane-render"
 echo "  Font licence $docs/LeagueSpartan-OFL.txt"
 echo "  Presets     $factory (${#factory_presets[@]} factory presets)"
+echo "$desktop_files"
 echo "Demo render (Chrome, default settings): $demo"

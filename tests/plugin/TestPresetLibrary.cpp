@@ -14,13 +14,14 @@ namespace
 struct PresetLibrary : ::testing::Test
 {
     juce::File base = juce::File::createTempFile ("");
-    const char* variables[2] = { "CORVANE_DATA_DIR", "XDG_DATA_HOME" };
-    juce::String saved[2];
-    bool wasSet[2] {};
+    static constexpr int kVariables = 3;
+    const char* variables[kVariables] = { "CORVANE_DATA_DIR", "XDG_DATA_HOME", "XDG_DATA_DIRS" };
+    juce::String saved[kVariables];
+    bool wasSet[kVariables] {};
 
     void SetUp() override
     {
-        for (int i = 0; i < 2; ++i)
+        for (int i = 0; i < kVariables; ++i)
         {
             wasSet[i] = std::getenv (variables[i]) != nullptr;
             saved[i] = wasSet[i] ? std::getenv (variables[i]) : "";
@@ -31,7 +32,7 @@ struct PresetLibrary : ::testing::Test
 
     void TearDown() override
     {
-        for (int i = 0; i < 2; ++i)
+        for (int i = 0; i < kVariables; ++i)
         {
             if (wasSet[i])
                 setenv (variables[i], saved[i].toRawUTF8(), 1);
@@ -85,6 +86,43 @@ TEST_F (PresetLibrary, LinuxBaseFollowsXdg)
     EXPECT_EQ (presetLibraryBase(), home);
     unsetenv ("XDG_DATA_HOME");
     EXPECT_EQ (presetLibraryBase(), home);
+}
+#endif
+
+#if JUCE_LINUX
+TEST_F (PresetLibrary, FactoryPresetsOfASystemInstallation)
+{
+    // A home of its own and three system data folders, one of them given as a relative path.
+    unsetenv ("CORVANE_DATA_DIR");
+    const auto home = base.getChildFile ("home"), empty = base.getChildFile ("empty"), system = base.getChildFile ("system");
+    for (const auto& f : { home, empty, system })
+        ASSERT_TRUE (f.createDirectory().wasOk());
+    setenv ("XDG_DATA_HOME", home.getFullPathName().toRawUTF8(), 1);
+    const auto dirs = "relative/share:" + empty.getFullPathName() + ":" + system.getFullPathName() + "/";
+    setenv ("XDG_DATA_DIRS", dirs.toRawUTF8(), 1);
+    auto factoryUnder = [] (const juce::File& data) { return data.getChildFile ("Orrery Audio/Corvane/Presets/Factory"); };
+    ASSERT_TRUE (factoryUnder (empty).createDirectory().wasOk());
+    ASSERT_TRUE (factoryUnder (system).createDirectory().wasOk());
+    ASSERT_TRUE (factoryUnder (system).getChildFile ("Plate Hall.opreset").replaceWithText (R"(<Corvane presetName="Plate Hall"/>)"));
+
+    // The first system folder that holds presets, also once the user's own folders exist.
+    EXPECT_EQ (presetFolder (PresetFolderKind::Factory), factoryUnder (system));
+    createPresetFolders();
+    EXPECT_TRUE (factoryUnder (home).isDirectory());
+    EXPECT_EQ (presetFolder (PresetFolderKind::Factory), factoryUnder (system));
+    const juce::Array<juce::File> lookup { factoryUnder (home), factoryUnder (empty), factoryUnder (system) };
+    EXPECT_EQ (factoryPresetFolders(), lookup);
+
+    // User and Designer stay in the user's folder; the user's own Factory presets come first.
+    EXPECT_EQ (presetFolder (PresetFolderKind::User), home.getChildFile ("Orrery Audio/Corvane/Presets/User"));
+    EXPECT_EQ (presetFolder (PresetFolderKind::Designer), home.getChildFile ("Orrery Audio/Corvane/Presets/Designer"));
+    ASSERT_TRUE (factoryUnder (home).getChildFile ("Mine.opreset").replaceWithText (R"(<Corvane presetName="Mine"/>)"));
+    EXPECT_EQ (presetFolder (PresetFolderKind::Factory), factoryUnder (home));
+
+    // CORVANE_DATA_DIR is a library of its own: nothing installed shows through.
+    setenv ("CORVANE_DATA_DIR", base.getFullPathName().toRawUTF8(), 1);
+    EXPECT_EQ (presetFolder (PresetFolderKind::Factory), expectedFolder ("Factory"));
+    EXPECT_TRUE (factoryPresetFolders().isEmpty());
 }
 #endif
 

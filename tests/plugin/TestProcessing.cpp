@@ -42,7 +42,8 @@ TEST (ProcessorIdentity, WhatTheHostIsTold)
     EXPECT_FALSE (p.acceptsMidi());
     EXPECT_FALSE (p.producesMidi());
     EXPECT_TRUE (p.hasEditor());
-    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    // The default Chrome at 3 s: its tail, not "none", so hosts keep the reverb running.
+    EXPECT_GE (p.getTailLengthSeconds(), 4.5);
     EXPECT_EQ (p.getLatencySamples(), 0);
     EXPECT_FALSE (p.supportsDoublePrecisionProcessing());
     EXPECT_EQ (p.getNumPrograms(), 0);
@@ -58,6 +59,31 @@ TEST (ProcessorIdentity, WhatTheHostIsTold)
     EXPECT_STREQ (JucePlugin_Manufacturer, "Orrery Audio");
     EXPECT_EQ (JucePlugin_VersionCode, 0x10603);
     EXPECT_STREQ (JucePlugin_VersionString, "1.6.3");
+}
+
+TEST (ProcessorTail, FollowsEveryWayTheSettingsChange)
+{
+    Corvane p;
+    const double initial = p.getTailLengthSeconds();
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    p.setParameter (corvane::kDecay, p.engine.toNormalised (corvane::kDecay, 10.0f));
+    const double tenSeconds = p.getTailLengthSeconds();
+    EXPECT_GE (tenSeconds, 15.0);
+    p.setParameter (corvane::kPreDelay, p.engine.toNormalised (corvane::kPreDelay, 500.0f));
+    EXPECT_NEAR (p.getTailLengthSeconds() - tenSeconds, 0.5, 1e-3);
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+    // A restored state and a pasted preset bring their own tail.
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    Corvane restored;
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_DOUBLE_EQ (restored.getTailLengthSeconds(), p.getTailLengthSeconds());
+    juce::String text;
+    Corvane fresh;
+    fresh.getPresetAsString (text);
+    ASSERT_TRUE (restored.loadPresetFromString (text));
+    EXPECT_DOUBLE_EQ (restored.getTailLengthSeconds(), initial);
 }
 
 TEST (ProcessorLayouts, OnlyMonoOrStereoIntoStereoOrMonoToMono)

@@ -220,3 +220,67 @@ TEST_F (RenderCli, PresetsActAsTheirOptions)
     JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     EXPECT_EQ (saved.presetName, "Big Room");
 }
+
+// The tail the processor reports must cover what the renderer's automatic tail finds for the
+// same settings: a full-scale noise input long enough to fill the tank, then silence until the
+// output has stayed below -90 dBFS for 100 ms.
+TEST_F (RenderCli, ReportedTailBoundsTheRenderedTail)
+{
+    constexpr double rate = 48000.0;
+    const int length = (int) (rate * 2.0);
+    {
+        juce::AudioBuffer<float> b (2, length);
+        juce::Random random (77);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < length; ++i)
+                b.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+        auto stream = dir.getChildFile ("noise.wav").createOutputStream();
+        ASSERT_NE (stream, nullptr);
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            juce::WavAudioFormat().createWriterFor (stream.get(), rate, 2, 32, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        writer->writeFromAudioSampleBuffer (b, 0, length);
+    }
+
+    struct Row { const char* type; float decay, size, preDelay, lowGain, highGain, modDepth; };
+    const Row rows[] = {
+        { "Chrome", 0.5f, 0.0f, 0.0f, 0.0f, 12.0f, 100.0f },   { "Chrome", 3.0f, 100.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+        { "Chrome", 10.0f, 200.0f, 250.0f, 0.0f, 0.0f, 0.0f }, { "Steel", 6.0f, 50.0f, 0.0f, 12.0f, 0.0f, 0.0f },
+        { "Cobalt", 2.0f, 200.0f, 0.0f, 0.0f, 0.0f, 0.0f },    { "Brass", 4.0f, 0.0f, 500.0f, 0.0f, 0.0f, 0.0f },
+        { "Osmium", 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },      { "Osmium", 8.0f, 200.0f, 0.0f, 12.0f, 0.0f, 100.0f },
+        { "Adamantium", 3.0f, 0.0f, 0.0f, 0.0f, 12.0f, 50.0f }, { "Titanium", 5.0f, 100.0f, 0.0f, 12.0f, 0.0f, 0.0f },
+        { "Radium", 12.0f, 150.0f, 100.0f, 0.0f, 0.0f, 0.0f },
+    };
+    for (const auto& r : rows)
+    {
+        char options[200];
+        std::snprintf (options, sizeof (options), "--type %s --decay %g --size %g --predelay %g --low-gain %g --low-freq 200 --high-gain %g --mod-depth %g",
+                       r.type, (double) r.decay, (double) r.size, (double) r.preDelay, (double) r.lowGain, (double) r.highGain, (double) r.modDepth);
+        ASSERT_EQ (run (std::string ("--quiet ") + options + " " + path ("noise.wav") + " " + path ("wet.wav")).exitCode, 0) << options;
+        auto reader = open ("wet.wav");
+        ASSERT_NE (reader, nullptr);
+        const double rendered = (double) (reader->lengthInSamples - length) / rate;
+        ASSERT_LT (rendered, 59.0) << options << ": the renderer's 60 s limit cut the tail short";
+
+        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+        Corvane p;
+        auto set = [&p] (int index, float plain) { p.setParameter (index, p.engine.toNormalised (index, plain)); };
+        for (int k = 0; k < corvane::kNumPlateTypes; ++k)
+            if (juce::String (corvane::plateTypeName (k)) == r.type)
+                p.setParameter (corvane::kType, (float) (k + 1) / 24.0f);
+        set (corvane::kDecay, r.decay);
+        set (corvane::kSize, r.size);
+        set (corvane::kPreDelay, r.preDelay);
+        set (corvane::kLowEqGain, r.lowGain);
+        set (corvane::kLowEqFreq, 200.0f);
+        set (corvane::kHighEqGain, r.highGain);
+        set (corvane::kModDepth, r.modDepth);
+        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+        ASSERT_STREQ (corvane::plateTypeName (p.engine.type), r.type);
+
+        const double reported = p.getTailLengthSeconds();
+        std::printf ("%s: rendered %.2f s, reported %.2f s (x%.2f)\n", options, rendered, reported, reported / rendered);
+        EXPECT_GE (reported, rendered) << options;
+    }
+}

@@ -79,6 +79,7 @@ TEST (Allocation, NothingAfterConstruction)
     Stereo out (1024);
 
     long allocations = 0;
+    float tail = 0.0f;
     {
         Counted c;
         engine.prepare (48000);
@@ -96,6 +97,8 @@ TEST (Allocation, NothingAfterConstruction)
             for (int t = 0; t < numBuiltPlateTypes(); ++t)
             {
                 engine.setNormalised (kType, engine.toNormalised (kType, (float) builtPlateType (t).type + 1.0f));
+                // Hosts may ask for the tail from the audio thread.
+                tail += tailSeconds (engine);
                 for (int call = 0; call < 300; ++call)
                 {
                     const int n = 1 + (call * 97) % 1024;
@@ -106,5 +109,6 @@ TEST (Allocation, NothingAfterConstruction)
         allocations = c.count();
     }
     EXPECT_EQ (allocations, 0);
+    EXPECT_GT (tail, 0.0f);
     EXPECT_TRUE (engine.ready);
 }

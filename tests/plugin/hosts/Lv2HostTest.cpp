@@ -303,3 +303,63 @@ TEST_F (Lv2Host, AnnouncesItsValuesAtStartOnRequestAndAfterARestore)
     EXPECT_FLOAT_EQ (values["Mix"], 0.25f);
     EXPECT_FLOAT_EQ (values["Decay"], 0.8f);
 }
+
+// What hosts show in their plug-in lists: the class they sort by, the name, the version,
+// the licence and the maker.
+TEST (Lv2Metadata, DescribedAsAReverbWithVersionLicenceAndMaker)
+{
+    // As a host sees it: everything on the LV2 path loaded, the system's lv2core among it.
+    LilvWorld* world = lilv_world_new();
+    const std::string path = std::string (CORVANE_LV2_BUNDLE) + "/..:/usr/lib/lv2";
+    LilvNode* pathNode = lilv_new_string (world, path.c_str());
+    lilv_world_set_option (world, LILV_OPTION_LV2_PATH, pathNode);
+    lilv_node_free (pathNode);
+    lilv_world_load_all (world);
+
+    LilvNode* uri = lilv_new_uri (world, kPluginUri);
+    const LilvPlugin* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
+    lilv_node_free (uri);
+    ASSERT_NE (plugin, nullptr);
+
+    const LilvPluginClass* pluginClass = lilv_plugin_get_class (plugin);
+    ASSERT_NE (pluginClass, nullptr);
+    EXPECT_STREQ (lilv_node_as_uri (lilv_plugin_class_get_uri (pluginClass)), LV2_CORE__ReverbPlugin);
+    EXPECT_STREQ (lilv_node_as_string (lilv_plugin_class_get_label (pluginClass)), "Reverb Plugin");
+
+    LilvNode* name = lilv_plugin_get_name (plugin);
+    ASSERT_NE (name, nullptr);
+    EXPECT_STREQ (lilv_node_as_string (name), "Corvane");
+    lilv_node_free (name);
+
+    LilvNode* maker = lilv_plugin_get_author_name (plugin);
+    ASSERT_NE (maker, nullptr);
+    EXPECT_STREQ (lilv_node_as_string (maker), "Orrery Audio");
+    lilv_node_free (maker);
+
+    auto value = [world, plugin] (const char* predicate) -> std::string {
+        LilvNode* p = lilv_new_uri (world, predicate);
+        LilvNodes* values = lilv_plugin_get_value (plugin, p);
+        lilv_node_free (p);
+        std::string text = values != nullptr && lilv_nodes_size (values) == 1
+                               ? lilv_node_as_string (lilv_nodes_get_first (values)) : "(none or several)";
+        lilv_nodes_free (values);
+        return text;
+    };
+    // LV2's version of a plug-in is its minor and micro version; the major one is in the URI.
+    EXPECT_EQ (value (LV2_CORE__minorVersion), "6");
+    EXPECT_EQ (value (LV2_CORE__microVersion), "3");
+    EXPECT_EQ (value ("http://usefulinc.com/ns/doap#license"), "https://spdx.org/licenses/GPL-3.0-or-later");
+
+    LilvNode* release = lilv_new_uri (world, "http://usefulinc.com/ns/doap#release");
+    LilvNode* revision = lilv_new_uri (world, "http://usefulinc.com/ns/doap#revision");
+    LilvNodes* releases = lilv_plugin_get_value (plugin, release);
+    ASSERT_NE (releases, nullptr);
+    LilvNode* version = lilv_world_get (world, lilv_nodes_get_first (releases), revision, nullptr);
+    ASSERT_NE (version, nullptr);
+    EXPECT_STREQ (lilv_node_as_string (version), "1.6.3");
+    lilv_node_free (version);
+    lilv_nodes_free (releases);
+    lilv_node_free (release);
+    lilv_node_free (revision);
+    lilv_world_free (world);
+}

@@ -79,7 +79,9 @@ TEST_F (Vst2Host, Identity)
     EXPECT_TRUE (effect->flags & effFlagsHasEditor);
     EXPECT_TRUE (effect->flags & effFlagsCanReplacing);
     EXPECT_TRUE (effect->flags & effFlagsProgramChunks);
-    EXPECT_TRUE (effect->flags & effFlagsNoSoundInStop);
+    // A reverb has a tail: hosts must keep calling it after the transport stops. (fst has
+    // not identified the tail-size opcode, so this flag is what VST 2 hosts get from us.)
+    EXPECT_FALSE (effect->flags & effFlagsNoSoundInStop);
     EXPECT_FALSE (effect->flags & effFlagsIsSynth);
     EXPECT_FALSE (effect->flags & effFlagsCanDoubleReplacing);
 

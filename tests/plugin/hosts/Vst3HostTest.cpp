@@ -26,6 +26,7 @@ struct Vst3Host : ::testing::Test
         EXPECT_EQ (description.manufacturerName, "Orrery Audio");
         EXPECT_EQ (description.version, "1.6.3");
         EXPECT_FALSE (description.isInstrument);
+        EXPECT_EQ (description.category, "Fx|Reverb");
         EXPECT_EQ (description.numInputChannels, 2);
         EXPECT_EQ (description.numOutputChannels, 2);
 
@@ -79,5 +80,25 @@ TEST_F (Vst3Host, ProcessesAudio)
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 512; ++i)
             ASSERT_TRUE (std::isfinite (buffer.getSample (c, i)));
+    instance->releaseResources();
+}
+
+// A reverb that reported no tail would be cut off by hosts that end a render with the input.
+TEST_F (Vst3Host, TailFollowsDecay)
+{
+    instance->prepareToPlay (48000.0, 512);
+    auto* decay = instance->getParameters()[2];
+    struct Row { float normalised; const char* text; double atLeast; };
+    const Row rows[] = { { 0.5f, "3.0 s", 4.5 }, { 0.82f + 0.06f / 4.5f, "10.0 s", 10.0 }, { 1.0f, "30.0 s", 45.0 } };
+    double last = 0.0;
+    for (const auto& r : rows)
+    {
+        decay->setValueNotifyingHost (r.normalised);
+        ASSERT_EQ (decay->getCurrentValueAsText().trimEnd(), r.text);
+        const double tail = instance->getTailLengthSeconds();
+        EXPECT_GE (tail, r.atLeast) << r.text;
+        EXPECT_GT (tail, last) << r.text;
+        last = tail;
+    }
     instance->releaseResources();
 }
