@@ -22,15 +22,15 @@ PlateEngine::PlateEngine()
 {
     fillParamTable (params);
 
-    // Final capacities straight away (2,883,584 floats); later clears never reallocate.
+    // Final capacities straight away (3,932,160 floats); later clears never reallocate.
     for (auto& line : preDelayLine)
         line.setCapacity (65536);
-    for (auto& line : diffusionLines)
-        line.setCapacity (32768);
+    for (int j = 0; j < 20; ++j)
+        diffusionLines[j].setCapacity (diffusionLineCapacity (j));
     for (int k = 0; k < 32; ++k)
     {
-        mainSegments[k].setCapacity (k < 16 ? 32768 : 65536);
-        entrySegments[k].setCapacity (16384);
+        mainSegments[k].setCapacity (mainSegmentCapacity (k));
+        entrySegments[k].setCapacity (entrySegmentCapacity (k));
     }
     dispersionState.allocate (kDispersionSections);
     batchL.allocate (kMaxBatchSamples);
@@ -132,8 +132,8 @@ void PlateEngine::clear()
     // No-ops after construction; kept so the capacities are stated in one place.
     for (int k = 0; k < 32; ++k)
     {
-        mainSegments[k].setCapacity (k < 16 ? 32000 : 64000);
-        entrySegments[k].setCapacity (16000);
+        mainSegments[k].setCapacity (mainSegmentCapacity (k));
+        entrySegments[k].setCapacity (entrySegmentCapacity (k));
     }
 }
 

@@ -51,8 +51,9 @@ void splitTankStep (PlateEngine& e, const SplitTankTable& table, const float* in
 struct TankState;
 // Ways to run the lines' three-stage damping; all give the same bits. `fastest` picks the
 // widest this CPU has; `eightLines` falls back to `fourLines` where AVX is missing.
+// `lines` (a multiple of 8) is 16 here and 32 for the 32-line family.
 enum class DampingForm { plain, fourLines, eightLines, fastest };
-void splitTankDampLines (TankState& t, int n, bool thirdStage, DampingForm form);
+void splitTankDampLines (TankState& t, int n, bool thirdStage, DampingForm form, int lines = 16);
 // Whether `eightLines` runs as itself on this CPU.
 bool splitTankHasEightLineDamping();
 
