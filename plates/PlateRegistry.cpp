@@ -1,13 +1,19 @@
 #include "PlateRegistry.h"
 
 #include "SplitTank.h"
+#include "Tank32.h"
 
 namespace corvane
 {
 
 namespace
 {
-const PlateTypeDef* const kBuilt[] = { &kChromeType };
+const PlateTypeDef* const kBuilt[] = {
+    &kChromeType,
+    &kCopperType,
+    &kUnobtaniumType,
+    &kLithiumType,
+};
 constexpr int kNumBuilt = (int) (sizeof (kBuilt) / sizeof (kBuilt[0]));
 } // namespace
 
