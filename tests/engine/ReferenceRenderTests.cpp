@@ -41,6 +41,7 @@ struct Setting
     int block;
     float mix, preDelayMs, decay, size, width, modRate, modDepth, lowGain, highGain;
     std::uint64_t expected;
+    int type = kChrome;
 };
 
 // Half a second of noise, then a tail of silence as long again.
@@ -48,6 +49,8 @@ Stereo renderSetting (const Setting& s)
 {
     PlateEngine e;
     setDefaults (e);
+    if (s.type != kChrome)
+        setPlain (e, kType, (float) s.type + 1.0f);
     setPlain (e, kMix, s.mix);
     setPlain (e, kPreDelay, s.preDelayMs);
     setPlain (e, kDecay, s.decay);
@@ -63,6 +66,20 @@ Stereo renderSetting (const Setting& s)
         in.left[i] = in.right[i] = 0.0f;
     return render (e, in, s.block);
 }
+// The widest paths this CPU has, then the SSE2 ones alone: the same bits either way.
+template <std::size_t N>
+void expectUnchangedOnEveryPath (const Setting (&settings)[N])
+{
+    const CpuFeatures saved = cpuFeatures();
+    for (bool wide : { true, false })
+    {
+        cpuFeatures().avx = wide && saved.avx;
+        cpuFeatures().avx2 = wide && saved.avx2;
+        for (const Setting& s : settings)
+            EXPECT_EQ (hashBits (renderSetting (s)), s.expected) << s.name << (wide ? " wide" : " sse2") << std::hex;
+    }
+    cpuFeatures() = saved;
+}
 } // namespace
 
 TEST (ReferenceRenders, ChromeOutputIsUnchanged)
@@ -74,14 +91,21 @@ TEST (ReferenceRenders, ChromeOutputIsUnchanged)
         { "high rate 96k", 96000, 1024, 100.0f, 10.0f, 5.0f, 120.0f, 150.0f, 1.0f, 0.7f, 0.0f, 0.0f, 0xe16ec8b0cef1e8f1ull },
         { "high rate 192k", 192000, 64, 60.0f, 5.0f, 2.0f, 70.0f, 50.0f, 2.0f, 0.3f, 3.0f, 3.0f, 0xd42b887382ea6470ull },
     };
-    // The widest paths this CPU has, then the SSE2 ones alone: the same bits either way.
-    const CpuFeatures saved = cpuFeatures();
-    for (bool wide : { true, false })
-    {
-        cpuFeatures().avx = wide && saved.avx;
-        cpuFeatures().avx2 = wide && saved.avx2;
-        for (const Setting& s : settings)
-            EXPECT_EQ (hashBits (renderSetting (s)), s.expected) << s.name << (wide ? " wide" : " sse2") << std::hex;
-    }
-    cpuFeatures() = saved;
+    expectUnchangedOnEveryPath (settings);
+}
+
+TEST (ReferenceRenders, ThirtyTwoLineOutputIsUnchanged)
+{
+    const Setting settings[] = {
+        { "Copper defaults 48k", 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0xe905b12ba959d624ull, kCopper },
+        { "Copper wet, long, modulated 44.1k", 44100, 37, 100.0f, 23.0f, 30.0f, 200.0f, 200.0f, 3.0f, 1.0f, 6.0f, -6.0f, 0x18fe04a7ac957bfbull, kCopper },
+        { "Copper high rate 192k", 192000, 64, 60.0f, 5.0f, 2.0f, 200.0f, 50.0f, 2.0f, 0.3f, 3.0f, 3.0f, 0x8ede539bf0f593fcull, kCopper },
+        { "Unobtanium defaults 48k", 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0x5b0c04ad144fb4e3ull, kUnobtanium },
+        { "Unobtanium small, short 48k", 48000, 1, 80.0f, 500.0f, 0.1f, 0.0f, 0.0f, 0.1f, 0.0f, -12.0f, 12.0f, 0x4a7b176bcc42c1abull, kUnobtanium },
+        { "Unobtanium high rate 96k", 96000, 1024, 100.0f, 10.0f, 5.0f, 120.0f, 150.0f, 1.0f, 0.7f, 0.0f, 0.0f, 0x88fa76c3b128c13dull, kUnobtanium },
+        { "Lithium defaults 48k", 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0xc6cc2d4fcaf030f6ull, kLithium },
+        { "Lithium wet, long, modulated 44.1k", 44100, 37, 100.0f, 23.0f, 30.0f, 200.0f, 200.0f, 3.0f, 1.0f, 6.0f, -6.0f, 0x792a56c1a46e5eabull, kLithium },
+        { "Lithium high rate 192k", 192000, 64, 60.0f, 5.0f, 2.0f, 200.0f, 50.0f, 2.0f, 0.3f, 3.0f, 3.0f, 0x96a4a74e2f744a51ull, kLithium },
+    };
+    expectUnchangedOnEveryPath (settings);
 }
