@@ -85,16 +85,45 @@ inline __attribute__ ((always_inline)) void broadcast (V& v, float x)
             v[i] = x;
 }
 
+// Unaligned forms of the vectors for loads and stores.
+typedef float Floats4u __attribute__ ((vector_size (16), aligned (4), may_alias));
+typedef float Floats8u __attribute__ ((vector_size (32), aligned (4), may_alias));
+
 template <typename V>
 inline __attribute__ ((always_inline)) void loadColumn (V& v, const float* p)
 {
-    std::memcpy (&v, p, sizeof v);
+    if constexpr (std::is_same_v<V, float>)
+        v = *p;
+    else if constexpr (sizeof (V) == 16)
+        v = *(const Floats4u*) p;
+    else
+        v = *(const Floats8u*) p;
 }
 
 template <typename V>
 inline __attribute__ ((always_inline)) void storeColumn (float* p, const V& v)
 {
-    std::memcpy (p, &v, sizeof v);
+    if constexpr (std::is_same_v<V, float>)
+        *p = v;
+    else if constexpr (sizeof (V) == 16)
+        *(Floats4u*) p = v;
+    else
+        *(Floats8u*) p = v;
+}
+
+// (a, b) -> (a + b, b - a) on every pair of lines `Stride` apart.
+template <int Stride, typename V>
+inline __attribute__ ((always_inline)) void butterflies (V (&x)[kLines])
+{
+#pragma GCC unroll 32
+    for (int a = 0; a < kLines; ++a)
+    {
+        if ((a / Stride) % 2 != 0)
+            continue;
+        const V u = x[a], v = x[a + Stride];
+        x[a] = u + v;
+        x[a + Stride] = v - u;
+    }
 }
 
 // Samples [from, to): scale, the four butterfly stages over the line index
@@ -112,20 +141,17 @@ inline __attribute__ ((always_inline)) void mixRange (TankState& t, int from, in
     for (int i = from; i < to; i += step)
     {
         V x[kLines];
+#pragma GCC unroll 32
         for (int k = 0; k < kLines; ++k)
         {
             loadColumn (x[k], t.line[k].s + i);
             x[k] = x[k] * scale;
         }
-        for (int stride = 2; stride <= 16; stride *= 2)
-            for (int a = 0; a < kLines; ++a)
-            {
-                if ((a / stride) % 2 != 0)
-                    continue;
-                const V u = x[a], v = x[a + stride];
-                x[a] = u + v;
-                x[a + stride] = v - u;
-            }
+        butterflies<2> (x);
+        butterflies<4> (x);
+        butterflies<8> (x);
+        butterflies<16> (x);
+#pragma GCC unroll 16
         for (int r = 0; r < kLines / 2; ++r)
         {
             const V u = x[2 * r], v = x[2 * r + 1];
