@@ -335,7 +335,8 @@ void splitTankDampLines (TankState& t, int n, bool thirdStage, DampingForm form,
 namespace
 {
 // Longest delay each line can need at this internal rate (Size 200 %, full modulation depth,
-// one block of reading ahead of the write), so the lines can use only that much memory.
+// one block of reading ahead of the write), so the lines can use only that much memory. Runs
+// inside the type's initialisation, right after the engine's clear: the lines are all zero.
 void limitLineMemory (PlateEngine& e, const SplitTankTable& table)
 {
     const float saved = e.sizeFactor;
@@ -347,14 +348,14 @@ void limitLineMemory (PlateEngine& e, const SplitTankTable& table)
     const int modulation = (int) (128.0f * e.internalRate / e.hostRate) + 4;
     for (int k = 0; k < kLines; ++k)
     {
-        e.entrySegments[k].setActiveLength (std::max (t.entryLength[k], 0) + block);
-        e.mainSegments[k].setActiveLength (std::max (t.mainLength[k], (int) t.mainLengthMod[k]) + modulation + block);
+        e.entrySegments[k].setActiveLength (std::max (t.entryLength[k], 0) + block, true);
+        e.mainSegments[k].setActiveLength (std::max (t.mainLength[k], (int) t.mainLengthMod[k]) + modulation + block, true);
     }
     int longestDiffusion = 0;
     for (int j = 0; j < kDiffusionStages; ++j)
         longestDiffusion = std::max ({ longestDiffusion, t.diffusionDelayL[j], t.diffusionDelayR[j] });
     for (auto& line : e.diffusionLines)
-        line.setActiveLength (longestDiffusion + block);
+        line.setActiveLength (longestDiffusion + block, true);
 }
 } // namespace
 

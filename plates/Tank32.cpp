@@ -42,7 +42,8 @@ int modulationReach (const PlateEngine& e) { return (int) (128.0f * e.internalRa
 
 // Memory each line can need at this internal rate (Size 200 %, full modulation, one block of
 // reading ahead of the write), so the lines use only that much and stay in the caches. Lines
-// below the first input line never read their entry segment.
+// below the first input line never read their entry segment. Runs inside the type's
+// initialisation, right after the engine's clear, so the lines are still all zero.
 void limitLineMemory (PlateEngine& e, const Tank32Table& table)
 {
     const float saved = e.sizeFactor;
@@ -56,15 +57,15 @@ void limitLineMemory (PlateEngine& e, const Tank32Table& table)
     const int reach = modulationReach (e);
     for (int k = 0; k < kLines; ++k)
     {
-        e.entrySegments[k].setActiveLength (k >= table.firstInputLine ? t.entryLength[k] + block : 1);
+        e.entrySegments[k].setActiveLength (k >= table.firstInputLine ? t.entryLength[k] + block : 1, true);
         const int main = k < kFirstModulatedLine ? t.mainLength[k] : (int) t.mainLengthMod[k] + reach;
-        e.mainSegments[k].setActiveLength (main + block);
+        e.mainSegments[k].setActiveLength (main + block, true);
     }
     for (int s = 0; s < kDiffusionStages; ++s)
     {
         const int j = lengthIndexOfStage (s);
-        e.diffusionLines[s].setActiveLength (std::max (t.diffusionDelayL[j], n + 1) + block);
-        e.diffusionLines[kDiffusionStages + s].setActiveLength (std::max (t.diffusionDelayR[j], n + 1) + block);
+        e.diffusionLines[s].setActiveLength (std::max (t.diffusionDelayL[j], n + 1) + block, true);
+        e.diffusionLines[kDiffusionStages + s].setActiveLength (std::max (t.diffusionDelayR[j], n + 1) + block, true);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace corvane;
@@ -466,4 +467,38 @@ TEST (BlockRotation, PreservesEnergyTurnsByItsAngleAndIsTheIdentityAtZero)
             }
         }
     }
+}
+
+TEST (Tank32, ATypeChangeLeavesNoTraceOfTheTypeBefore)
+{
+    // After a type has played at its largest size, a change to any other type leaves every
+    // line memory all zero (over its whole capacity, not only the part the new type uses),
+    // though the change zeroes only the memory the old type was using.
+    const Stereo in = noise (24000, 0.5f);
+    auto allZero = [] (const DelayLine& line) {
+        const float* d = line.data();
+        return std::all_of (d, d + line.capacity(), [] (float v) { return v == 0.0f; });
+    };
+    for (int rate : { 48000, 192000 })
+        for (int a = 0; a < numBuiltPlateTypes(); ++a)
+            for (int b = 0; b < numBuiltPlateTypes(); ++b)
+            {
+                if (a == b)
+                    continue;
+                TypedEngine t (builtPlateType (a).type, rate);
+                setPlain (t.e, kSize, 200.0f);
+                setPlain (t.e, kModDepth, 100.0f);
+                render (t.e, in, 512);
+                setPlain (t.e, kType, (float) builtPlateType (b).type + 1.0f);
+                const std::string change = std::string (builtPlateType (a).name) + " to " + builtPlateType (b).name;
+                for (int k = 0; k < 32; ++k)
+                {
+                    EXPECT_TRUE (allZero (t.e.mainSegments[k])) << change << " main " << k << " at " << rate;
+                    EXPECT_TRUE (allZero (t.e.entrySegments[k])) << change << " entry " << k << " at " << rate;
+                }
+                for (int j = 0; j < 20; ++j)
+                    EXPECT_TRUE (allZero (t.e.diffusionLines[j])) << change << " diffusion " << j << " at " << rate;
+                for (int ch = 0; ch < 2; ++ch)
+                    EXPECT_TRUE (allZero (t.e.preDelayLine[ch])) << change << " at " << rate;
+            }
 }
