@@ -195,6 +195,22 @@ void DelayLine::writeBlock (const float* in, int n)
     }
 }
 
+void DelayLine::addBlock (const float* in, int n, int delaySamples)
+{
+    float* b = buffer.data();
+    const int top = (writeIndex + delaySamples) & mask;
+#if defined(__SSE2__)
+    if (top >= n - 1 && (n & 3) == 0)
+    {
+        for (int i = 0; i < n; i += 4)
+            storeReversed (b + top - i - 3, _mm_add_ps (loadReversed (b + top - i - 3), _mm_loadu_ps (in + i)));
+        return;
+    }
+#endif
+    for (int i = 0; i < n; ++i)
+        b[(top - i) & mask] += in[i];
+}
+
 void DelayLine::readBlock (float* out, int n, int delaySamples, float gain) const
 {
     const float* b = buffer.data();

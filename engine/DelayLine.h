@@ -49,6 +49,9 @@ public:
                                      const float targetDelay[8], float gain, float invN);
 
     void writeBlock (const float* in, int n);
+    // Adds in[i] to the sample written `delaySamples` before block sample i: input injected
+    // part-way along a line, after this block's write.
+    void addBlock (const float* in, int n, int delaySamples);
     // writeBlock (io), then readBlock (io, delaySamples, 1) and, when `add` is given, adding it:
     // one pass instead of three where the block neither wraps nor overlaps its own read.
     void exchangeBlock (float* io, int n, int delaySamples, const float* add);

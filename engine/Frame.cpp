@@ -240,11 +240,12 @@ void PlateEngine::runFrameBlocks (const PlateTypeDef& def, int stages, const flo
     toneHigh[0].y = tone.highL;
     toneHigh[1].y = tone.highR;
 
-    if (def.hostStages != nullptr)
+    const HostRateStages& typeStages = highRate ? frame.stagesHigh : frame.stagesNormal;
+    if (typeStages.any())
     {
-        // One frame block per call, as the type's stages expect.
+        // Block by block: the noise fills a left block, then a right one.
         for (int j = 0; j < blocks; ++j)
-            def.hostStages (*this, l + j * hostLength, r + j * hostLength, hostLength, highRate);
+            hostRateStages (typeStages, l + j * hostLength, r + j * hostLength, hostLength);
     }
     else
     {

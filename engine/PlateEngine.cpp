@@ -27,11 +27,7 @@ PlateEngine::PlateEngine()
         line.setCapacity (65536);
     for (int j = 0; j < 20; ++j)
         diffusionLines[j].setCapacity (diffusionLineCapacity (j));
-    for (int k = 0; k < 32; ++k)
-    {
-        mainSegments[k].setCapacity (mainSegmentCapacity (k));
-        entrySegments[k].setCapacity (entrySegmentCapacity (k));
-    }
+    setLineCapacities();
     dispersionState.allocate (kDispersionSections);
     batchL.allocate (kMaxBatchSamples);
     batchR.allocate (kMaxBatchSamples);
@@ -129,7 +125,20 @@ void PlateEngine::clear()
     for (auto& w : work)
         w.zero();
 
-    // No-ops after construction; kept so the capacities are stated in one place.
+    // Zeroed too, though they sit outside the tank: a non-finite sample caught there would
+    // otherwise outlive every clear.
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        resonanceSection[ch].clear();
+        noiseSmoothing[ch].clear();
+    }
+
+    // A no-op after construction; kept so the capacities are stated in one place.
+    setLineCapacities();
+}
+
+void PlateEngine::setLineCapacities()
+{
     for (int k = 0; k < 32; ++k)
     {
         mainSegments[k].setCapacity (mainSegmentCapacity (k));
@@ -175,6 +184,15 @@ void PlateEngine::initType (const PlateTypeDef& def)
     dispersionCoef = (1.0f - k) / (1.0f + k);
     toneLowCoef = onePoleCoef (def.frame.toneLowCornerHz, internalRate);
     toneHighCoef = onePoleCoef (def.frame.toneHighCornerHz, internalRate);
+
+    const HostRateStages& stages = highRate ? def.frame.stagesHigh : def.frame.stagesNormal;
+    if (stages.resonanceFreqHz > 0.0f)
+    {
+        const Biquad peak = designPeaking (stages.resonanceFreqHz, stages.resonanceQ, stages.resonanceGainDb, hostRate);
+        setCoefficients (resonanceSection[0], peak);
+        setCoefficients (resonanceSection[1], peak);
+    }
+    noiseSmoothingCoef = onePoleCoef (50.0f, hostRate);
 
     if (def.setConstants != nullptr)
         def.setConstants (*this);

@@ -102,6 +102,8 @@ public:
     FirstOrderSection inputAllpassNumerator[2], outputAllpassDenominator[2];
     FirstOrderSection eqLowSection[2], eqHighSection[2];
     Biquad resonanceSection[2];
+    OnePoleLowpass noiseSmoothing[2];
+    float noiseSmoothingCoef = 0.0f;
     HalfbandDecimator decimators[4];     // [stage * 2 + channel]; stage 0 is next to the tank
     HalfbandInterpolator interpolators[4];
     OnePoleLowpass toneLow[2], toneHigh[2], widthLowpass[2];
@@ -127,7 +129,9 @@ private:
     void runFrameBlocks (const PlateTypeDef& def, int stages, const float* nextL, const float* nextR, int blocks);
     void runTankBlock (const PlateTypeDef& def, const float* inL, const float* inR);
     void outputStages (const float* left, const float* right, float* outL, float* outR, int n);
+    void hostRateStages (const HostRateStages& stages, float* left, float* right, int n);
     void updateSmoothingCoefs();
+    void setLineCapacities();
     void updateLowShelf();
     void updateHighShelf();
 };

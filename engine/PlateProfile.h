@@ -5,6 +5,20 @@ namespace corvane
 
 class PlateEngine;
 
+// Host-rate stages some types run between the interpolator and the output allpass, in this
+// order: peaking filter, random amplitude modulation, soft clip, output scale. Each is off at
+// its default; a kernel with none of them runs the plain soft clip.
+struct HostRateStages
+{
+    float resonanceFreqHz = 0.0f; // peaking filter at this centre; 0 for none
+    float resonanceQ = 1.0f;
+    float resonanceGainDb = 0.0f;
+    float noiseModDepth = 0.0f;   // x (1 + depth n), n the 50 Hz smoothed noise; 0 for none
+    float outputScale = 1.0f;     // after the soft clip
+
+    constexpr bool any() const { return resonanceFreqHz > 0.0f || noiseModDepth != 0.0f || outputScale != 1.0f; }
+};
+
 // What the shared frame needs to know about a plate type.
 struct FrameProfile
 {
@@ -22,6 +36,8 @@ struct FrameProfile
     int conversionStagesNormal = 1; // halfband stages each way at host rates <= 50 kHz
     int conversionStagesHigh = 2;   // ... and above
     bool monoInput = false;         // sum both channels after decimation into both pre-delays
+    HostRateStages stagesNormal;    // host-rate stages of the normal-rate kernel
+    HostRateStages stagesHigh;      // ... and of the high-rate kernel
 };
 
 // One plate type: its frame profile and the routines that make it differ from the others.
@@ -40,8 +56,6 @@ struct PlateTypeDef
     // One frame block: advances the type's modulation, reads the two pre-delayed blocks and
     // fills engine.tankOutL / tankOutR; moves the write positions of the lines it used.
     void (*tankStep) (PlateEngine&, const float* inL, const float* inR, bool highRate) = nullptr;
-    // Optional host-rate stages after the interpolator; replaces the frame's plain softClip.
-    void (*hostStages) (PlateEngine&, float* left, float* right, int n, bool highRate) = nullptr;
 };
 
 // The types that exist so far, by PlateType index; nullptr for one not built yet.

@@ -34,6 +34,8 @@ struct TankState
     float tapLength[kMaxTankLines];
     int diffusionDelayL[kDiffusionStages];
     int diffusionDelayR[kDiffusionStages];
+    int diffusionSumL[kDiffusionStages]; // running sums of the delays: where each stage's output stands
+    int diffusionSumR[kDiffusionStages];
     float totalLength;
 
     // Gains (decay update)

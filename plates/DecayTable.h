@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+
 namespace corvane
 {
 
@@ -18,6 +20,52 @@ struct DecayTable
         const int next = i + 1 < kEntries ? i + 1 : kEntries - 1;
         const float f = t - (float) i;
         return v[i] * (1.0f - f) + v[next] * f;
+    }
+
+    // The same value for every Decay.
+    static constexpr DecayTable filled (float value)
+    {
+        DecayTable t {};
+        for (float& x : t.v)
+            x = value;
+        return t;
+    }
+
+    // `head` for the first entries, then `rest` for all the others.
+    static constexpr DecayTable startingWith (std::initializer_list<float> head, float rest)
+    {
+        return withHead (filled (rest), head);
+    }
+
+    // `base` with its first entries replaced by `head`.
+    static constexpr DecayTable withHead (DecayTable base, std::initializer_list<float> head)
+    {
+        int i = 0;
+        for (float x : head)
+            base.v[i++] = x;
+        return base;
+    }
+
+    // factor x Decay at every entry.
+    static constexpr DecayTable proportional (float factor)
+    {
+        DecayTable t {};
+        for (int i = 0; i < kEntries; ++i)
+            t.v[i] = factor * (float) i;
+        return t;
+    }
+
+    // `head` for the first entries, then rising by `step` per entry from the last of them.
+    static constexpr DecayTable rising (std::initializer_list<float> head, float step)
+    {
+        DecayTable t {};
+        int i = 0;
+        float last = 0.0f;
+        for (float x : head)
+            t.v[i++] = last = x;
+        for (int k = 1; i < kEntries; ++i, ++k)
+            t.v[i] = last + step * (float) k;
+        return t;
     }
 };
 

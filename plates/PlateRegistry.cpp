@@ -1,6 +1,6 @@
 #include "PlateRegistry.h"
 
-#include "SplitTank.h"
+#include "PlateTypes.h"
 #include "Tank32.h"
 
 namespace corvane
@@ -9,10 +9,8 @@ namespace corvane
 namespace
 {
 const PlateTypeDef* const kBuilt[] = {
-    &kChromeType,
-    &kCopperType,
-    &kUnobtaniumType,
-    &kLithiumType,
+    &kChromeType, &kSteelType, &kCobaltType, &kBrassType, &kCopperType, &kUnobtaniumType, &kOsmiumType,
+    &kAdamantiumType, &kTitaniumType, &kRadiumType, &kLithiumType,
 };
 constexpr int kNumBuilt = (int) (sizeof (kBuilt) / sizeof (kBuilt[0]));
 } // namespace

@@ -2,7 +2,7 @@
 
 #include "CpuFeatures.h"
 #include "PlateEngine.h"
-#include "SplitTank.h"
+#include "Tank16.h"
 
 #include <algorithm>
 #include <cmath>
@@ -373,7 +373,7 @@ void tank32Step (PlateEngine& e, const Tank32Table& table, const float* inL, con
         seg.advance (n);
     }
 
-    splitTankDampLines (t, n, true, DampingForm::fastest, kLines);
+    tank16DampLines (t, n, true, DampingForm::fastest, kLines);
 
     const float gain = t.outputGain;
     const float* tapL = t.line[table.outputLineLeft].s;

@@ -30,11 +30,21 @@ struct AcousticTolerance
 
 const AcousticTolerance kTolerances[] = {
     { kChrome, 0.78, 1.08 },
+    { kSteel, 0.80, 1.05 },  // longer lines; 0.91 / 0.93 / 0.85
+    { kCobalt, 0.85, 1.05 }, // 0.92 / 0.98 / 0.97
+    { kBrass, 0.78, 1.10 },  // 1.02 / 0.94 / 0.84
     // Measured 1.09 / 1.02 / 0.98 at 1 / 3 / 10 s.
     { kCopper, 0.92, 1.16, 13.0 },
     // Measured 1.14 / 1.11 / 0.94: the low shelf's band rings 1.25 times as long as the Decay
     // (T_low) and reaches up into the octave at short settings.
     { kUnobtanium, 0.88, 1.22, 14.0 },
+    // The 2.9 kHz corner with its short upper decay (0.8 s) reaches well into the octave:
+    // 1.05 / 0.92 / 0.76.
+    { kOsmium, 0.70, 1.12 },
+    { kAdamantium, 0.75, 1.08 }, // 0.98 / 0.90 / 0.79
+    // The 2.2 kHz corner, with upper decay times of at most 1.58 s: 1.04 / 0.90 / 0.69.
+    { kTitanium, 0.62, 1.12 },
+    { kRadium, 0.75, 1.08 },     // 0.99 / 0.90 / 0.79
     // Measured 0.86 / 0.97 / 0.96: the output taps are lines 0 and 1, whose loops are about half
     // the length their gains assume, so the early part of the decay is steeper at short settings.
     { kLithium, 0.80, 1.04 },
@@ -148,6 +158,10 @@ TEST_P (PlateAcoustics, WithoutModulationRendersRepeatAndAreTimeInvariant)
     const Stereo in = noise (24000, 0.3f);
     EXPECT_EQ (render (a, in, 512).left, render (b, in, 512).left);
 
+    // A random amplitude modulation is repeatable from its seed, but not shift-invariant.
+    if (def().frame.stagesNormal.noiseModDepth != 0.0f)
+        return;
+
     // The same impulse two frame blocks later gives the same response two frame blocks later.
     // (Shifting by whole frame blocks keeps the block grid and the offset signs aligned.)
     const std::size_t shift = 128, at = 1000, n = 48000;
@@ -241,3 +255,38 @@ TEST_P (PlateAcoustics, FiniteOutputForEveryParameterAtItsLimits)
 }
 
 INSTANTIATE_TEST_SUITE_P (BuiltTypes, PlateAcoustics, ::testing::Range (0, numBuiltPlateTypes()), typeName);
+
+TEST (PlateSwitching, EveryTypeWhileAudioPlaysStaysFiniteAndBounded)
+{
+    // Random host blocks of 1 to 4096 samples, a new type every few blocks, at every rate group.
+    std::uint32_t seed = 2024u;
+    auto next = [&seed] (std::uint32_t range) { seed = seed * 1664525u + 1013904223u; return (seed >> 8) % range; };
+    const Stereo in = noise (48000, 1.0f);
+    for (int rate : { 44100, 48000, 96000, 192000 })
+    {
+        PlateEngine e;
+        setDefaults (e);
+        e.prepare (rate);
+        setPlain (e, kModDepth, 100.0f);
+        setPlain (e, kDecay, 10.0f);
+        Stereo out (4096);
+        std::size_t position = 0;
+        for (int call = 0; call < 120; ++call)
+        {
+            if (call % 5 == 0)
+                setPlain (e, kType, (float) builtPlateType ((int) next ((std::uint32_t) numBuiltPlateTypes())).type + 1.0f);
+            const int n = 1 + (int) next (4096);
+            if (position + (std::size_t) n > in.size())
+                position = 0;
+            e.process (in.left.data() + position, in.right.data() + position, out.left.data(), out.right.data(), n);
+            position += (std::size_t) n;
+            for (int i = 0; i < n; ++i)
+            {
+                ASSERT_TRUE (std::isfinite (out.left[(std::size_t) i]) && std::isfinite (out.right[(std::size_t) i]))
+                    << plateTypeName (e.type) << " at " << rate << " call " << call;
+                ASSERT_LT (std::max (std::abs (out.left[(std::size_t) i]), std::abs (out.right[(std::size_t) i])), 4.0f)
+                    << plateTypeName (e.type) << " at " << rate << " call " << call;
+            }
+        }
+    }
+}

@@ -1,5 +1,5 @@
 #include "EngineTestSupport.h"
-#include "SplitTank.h"
+#include "PlateTypes.h"
 
 #include <gtest/gtest.h>
 

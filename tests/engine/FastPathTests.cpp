@@ -8,7 +8,8 @@
 #include "Filters.h"
 #include "Halfband.h"
 #include "Saturation.h"
-#include "SplitTank.h"
+#include "PlateTypes.h"
+#include "Tank16.h"
 
 #include <gtest/gtest.h>
 
@@ -329,7 +330,7 @@ TEST (FastPaths, VectorisedDampingMatchesScalar)
     PlateEngine engine;
     setDefaults (engine);
     render (engine, noise (48000, 0.5f), 512); // real gains and states
-    if (! splitTankHasEightLineDamping())
+    if (! tank16HasEightLineDamping())
         std::cout << "[          ] no AVX here: the eight-line damping runs as the four-line one\n";
     for (bool third : { true, false })
         for (DampingForm form : { DampingForm::fourLines, DampingForm::eightLines, DampingForm::fastest })
@@ -338,8 +339,8 @@ TEST (FastPaths, VectorisedDampingMatchesScalar)
             TankState b = engine.tank;
             for (int block = 0; block < 3; ++block) // states carried from block to block
             {
-                splitTankDampLines (a, 32, third, form);
-                splitTankDampLines (b, 32, third, DampingForm::plain);
+                tank16DampLines (a, 32, third, form);
+                tank16DampLines (b, 32, third, DampingForm::plain);
             }
             for (int k = 0; k < 16; ++k)
                 for (int i = 0; i < 32; ++i)

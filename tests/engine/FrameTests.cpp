@@ -41,6 +41,14 @@ struct Frame : ::testing::Test
         engine.prepare (hostRateHz);
         engine.initType (def);
     }
+
+    // `in` rendered fully wet through a fresh `def`.
+    Stereo renderWet (const PlateTypeDef& def, const Stereo& in)
+    {
+        use (def);
+        setPlain (engine, kMix, 100.0f);
+        return render (engine, in, 512);
+    }
 };
 } // namespace
 
@@ -72,12 +80,15 @@ TEST_F (Frame, AnySplitIntoHostBlocksGivesTheSameOutput)
 
 TEST_F (Frame, WetArrivesOneFrameBlockPlusPreDelayLate)
 {
-    struct Row { int hostRateHz; float preDelayMs; std::size_t earliest; };
-    const Row rows[] = { { 48000, 0.0f, 64 }, { 96000, 0.0f, 128 }, { 48000, 10.0f, 64 + 2 * 242 },
-                         { 44100, 0.0f, 64 } };
+    // Frame blocks of 32 internal samples at half the host rate, and of 64 at the host rate.
+    const PlateTypeDef fullRate = bareType (bareFrame (64, 0, 1));
+    struct Row { const PlateTypeDef* def; int hostRateHz; float preDelayMs; std::size_t earliest; };
+    const Row rows[] = { { &bare, 48000, 0.0f, 64 }, { &bare, 96000, 0.0f, 128 }, { &bare, 48000, 10.0f, 64 + 2 * 242 },
+                         { &bare, 44100, 0.0f, 64 }, { &fullRate, 48000, 0.0f, 64 }, { &fullRate, 96000, 0.0f, 128 },
+                         { &fullRate, 48000, 10.0f, 64 + 482 }, { &fullRate, 96000, 10.0f, 128 + 2 * 482 } };
     for (const auto& r : rows)
     {
-        use (bare, r.hostRateHz);
+        use (*r.def, r.hostRateHz);
         setPlain (engine, kMix, 100.0f);
         setPlain (engine, kPreDelay, r.preDelayMs);
         engine.clear();
@@ -157,28 +168,60 @@ TEST_F (Frame, ChannelExchangeAfterDispersion)
     EXPECT_LT (maxAbs (out.left), 1e-6f);
 }
 
-TEST_F (Frame, HostStagesTakeThePlaceOfTheSoftClip)
+TEST_F (Frame, HostRateStagesScaleAfterTheSoftClip)
 {
     PlateTypeDef plain = bareType (bareFrame());
-    PlateTypeDef withStages = plain;
-    withStages.hostStages = [] (PlateEngine&, float*, float* right, int n, bool) {
-        std::fill (right, right + n, 0.0f); // leaves the left unclipped, silences the right
-    };
+    PlateTypeDef scaled = plain;
+    scaled.frame.stagesNormal.outputScale = 0.5f;
     Stereo loud (9600);
     loud.left = sine (9600, 200.0, 48000.0, 10.0);
     loud.right = loud.left;
 
-    // Clipped to a near square, the output allpass still lifts the peaks to about 2.8.
-    struct Row { const PlateTypeDef* def; float minLeftPeak, maxLeftPeak, maxRightPeak; };
-    for (const Row& r : { Row { &plain, 0.5f, 4.0f, 4.0f }, Row { &withStages, 8.0f, 12.0f, 1e-5f } })
+    const Stereo reference = renderWet (plain, loud);
+    const Stereo out = renderWet (scaled, loud);
+
+    // Clipped to a near square, the output allpass still lifts the peaks to about 2.8; the
+    // scale comes after the clip, so it halves them.
+    const float peak = maxAbs (reference.left, 4800);
+    EXPECT_GT (peak, 0.5f);
+    EXPECT_LT (peak, 4.0f);
+    for (std::size_t i = 4800; i < out.size(); ++i)
+        ASSERT_NEAR (out.left[i], 0.5f * reference.left[i], 1e-6f * peak) << i;
+}
+
+TEST_F (Frame, RandomAmplitudeModulationStaysInsideItsDepth)
+{
+    PlateTypeDef plain = bareType (bareFrame());
+    PlateTypeDef modulated = plain;
+    modulated.frame.stagesNormal.noiseModDepth = -0.1f;
+    Stereo dc (48000);
+    std::fill (dc.left.begin(), dc.left.end(), 0.01f);
+    dc.right = dc.left;
+
+    const Stereo reference = renderWet (plain, dc);
+    const Stereo out = renderWet (modulated, dc);
+
+    // The noise lies in [-3, 1) with mean -1, so the factor 1 - 0.1 n stays in (0.9, 1.3] and
+    // averages 1.1 once the 50 Hz smoothing has settled; it must move, slowly.
+    for (const auto* ch : { &out.left, &out.right })
     {
-        use (*r.def);
-        setPlain (engine, kMix, 100.0f);
-        const Stereo out = render (engine, loud, 512);
-        EXPECT_GT (maxAbs (out.left, 4800), r.minLeftPeak);
-        EXPECT_LT (maxAbs (out.left, 4800), r.maxLeftPeak);
-        EXPECT_LT (maxAbs (out.right, 4800), r.maxRightPeak);
+        const auto& ref = ch == &out.left ? reference.left : reference.right;
+        double sum = 0.0, lowest = 2.0, highest = 0.0;
+        const std::size_t from = 4800;
+        for (std::size_t i = from; i < ch->size(); ++i)
+        {
+            const double ratio = (*ch)[i] / ref[i];
+            ASSERT_GT (ratio, 0.9) << i;
+            ASSERT_LE (ratio, 1.3) << i;
+            sum += ratio;
+            lowest = std::min (lowest, ratio);
+            highest = std::max (highest, ratio);
+        }
+        EXPECT_NEAR (sum / (double) (ch->size() - from), 1.1, 0.01);
+        EXPECT_GT (highest - lowest, 1e-3);
+        EXPECT_LT (highest - lowest, 0.1);
     }
+    EXPECT_NE (out.left, out.right); // each channel has its own block of the noise
 }
 
 TEST_F (Frame, InPlaceAndMonoOutputCalls)

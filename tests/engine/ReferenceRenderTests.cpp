@@ -37,11 +37,11 @@ std::uint64_t hashBits (const Stereo& s)
 struct Setting
 {
     const char* name;
+    int type;
     int rate;
     int block;
     float mix, preDelayMs, decay, size, width, modRate, modDepth, lowGain, highGain;
     std::uint64_t expected;
-    int type = kChrome;
 };
 
 // Half a second of noise, then a tail of silence as long again.
@@ -49,8 +49,7 @@ Stereo renderSetting (const Setting& s)
 {
     PlateEngine e;
     setDefaults (e);
-    if (s.type != kChrome)
-        setPlain (e, kType, (float) s.type + 1.0f);
+    setPlain (e, kType, (float) s.type + 1.0f);
     setPlain (e, kMix, s.mix);
     setPlain (e, kPreDelay, s.preDelayMs);
     setPlain (e, kDecay, s.decay);
@@ -66,9 +65,10 @@ Stereo renderSetting (const Setting& s)
         in.left[i] = in.right[i] = 0.0f;
     return render (e, in, s.block);
 }
+
 // The widest paths this CPU has, then the SSE2 ones alone: the same bits either way.
 template <std::size_t N>
-void expectUnchangedOnEveryPath (const Setting (&settings)[N])
+void expectUnchanged (const Setting (&settings)[N])
 {
     const CpuFeatures saved = cpuFeatures();
     for (bool wide : { true, false })
@@ -76,7 +76,8 @@ void expectUnchangedOnEveryPath (const Setting (&settings)[N])
         cpuFeatures().avx = wide && saved.avx;
         cpuFeatures().avx2 = wide && saved.avx2;
         for (const Setting& s : settings)
-            EXPECT_EQ (hashBits (renderSetting (s)), s.expected) << s.name << (wide ? " wide" : " sse2") << std::hex;
+            EXPECT_EQ (hashBits (renderSetting (s)), s.expected)
+                << plateTypeName (s.type) << " " << s.name << (wide ? " wide" : " sse2") << std::hex;
     }
     cpuFeatures() = saved;
 }
@@ -85,27 +86,48 @@ void expectUnchangedOnEveryPath (const Setting (&settings)[N])
 TEST (ReferenceRenders, ChromeOutputIsUnchanged)
 {
     const Setting settings[] = {
-        { "defaults 48k", 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0xf5d7a2eb545ebfc7ull },
-        { "wet, long, modulated 44.1k", 44100, 37, 100.0f, 23.0f, 30.0f, 200.0f, 200.0f, 3.0f, 1.0f, 6.0f, -6.0f, 0x8d86987cdcbc2252ull },
-        { "small, short 48k", 48000, 1, 80.0f, 500.0f, 0.1f, 0.0f, 0.0f, 0.1f, 0.0f, -12.0f, 12.0f, 0x6b6bb9738108c403ull },
-        { "high rate 96k", 96000, 1024, 100.0f, 10.0f, 5.0f, 120.0f, 150.0f, 1.0f, 0.7f, 0.0f, 0.0f, 0xe16ec8b0cef1e8f1ull },
-        { "high rate 192k", 192000, 64, 60.0f, 5.0f, 2.0f, 70.0f, 50.0f, 2.0f, 0.3f, 3.0f, 3.0f, 0xd42b887382ea6470ull },
+        { "defaults 48k", kChrome, 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0xf5d7a2eb545ebfc7ull },
+        { "wet, long, modulated 44.1k", kChrome, 44100, 37, 100.0f, 23.0f, 30.0f, 200.0f, 200.0f, 3.0f, 1.0f, 6.0f, -6.0f, 0x8d86987cdcbc2252ull },
+        { "small, short 48k", kChrome, 48000, 1, 80.0f, 500.0f, 0.1f, 0.0f, 0.0f, 0.1f, 0.0f, -12.0f, 12.0f, 0x6b6bb9738108c403ull },
+        { "high rate 96k", kChrome, 96000, 1024, 100.0f, 10.0f, 5.0f, 120.0f, 150.0f, 1.0f, 0.7f, 0.0f, 0.0f, 0xe16ec8b0cef1e8f1ull },
+        { "high rate 192k", kChrome, 192000, 64, 60.0f, 5.0f, 2.0f, 70.0f, 50.0f, 2.0f, 0.3f, 3.0f, 3.0f, 0xd42b887382ea6470ull },
     };
-    expectUnchangedOnEveryPath (settings);
+    expectUnchanged (settings);
 }
 
-TEST (ReferenceRenders, ThirtyTwoLineOutputIsUnchanged)
+TEST (ReferenceRenders, OtherSixteenLineTypesOutputIsUnchanged)
 {
     const Setting settings[] = {
-        { "Copper defaults 48k", 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0xe905b12ba959d624ull, kCopper },
-        { "Copper wet, long, modulated 44.1k", 44100, 37, 100.0f, 23.0f, 30.0f, 200.0f, 200.0f, 3.0f, 1.0f, 6.0f, -6.0f, 0x18fe04a7ac957bfbull, kCopper },
-        { "Copper high rate 192k", 192000, 64, 60.0f, 5.0f, 2.0f, 200.0f, 50.0f, 2.0f, 0.3f, 3.0f, 3.0f, 0x8ede539bf0f593fcull, kCopper },
-        { "Unobtanium defaults 48k", 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0x5b0c04ad144fb4e3ull, kUnobtanium },
-        { "Unobtanium small, short 48k", 48000, 1, 80.0f, 500.0f, 0.1f, 0.0f, 0.0f, 0.1f, 0.0f, -12.0f, 12.0f, 0x4a7b176bcc42c1abull, kUnobtanium },
-        { "Unobtanium high rate 96k", 96000, 1024, 100.0f, 10.0f, 5.0f, 120.0f, 150.0f, 1.0f, 0.7f, 0.0f, 0.0f, 0x88fa76c3b128c13dull, kUnobtanium },
-        { "Lithium defaults 48k", 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0xc6cc2d4fcaf030f6ull, kLithium },
-        { "Lithium wet, long, modulated 44.1k", 44100, 37, 100.0f, 23.0f, 30.0f, 200.0f, 200.0f, 3.0f, 1.0f, 6.0f, -6.0f, 0x792a56c1a46e5eabull, kLithium },
-        { "Lithium high rate 192k", 192000, 64, 60.0f, 5.0f, 2.0f, 200.0f, 50.0f, 2.0f, 0.3f, 3.0f, 3.0f, 0x96a4a74e2f744a51ull, kLithium },
+        { "modulated 48k", kSteel, 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0x9d7a6fb0c39f8731ull },
+        { "long, large 192k", kSteel, 192000, 64, 100.0f, 5.0f, 30.0f, 200.0f, 150.0f, 2.0f, 1.0f, 3.0f, -3.0f, 0x838944d7a46888e6ull },
+        { "modulated 48k", kCobalt, 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0xe4878ff429c5684cull },
+        { "short, small 96k", kCobalt, 96000, 37, 100.0f, 20.0f, 0.5f, 0.0f, 0.0f, 0.1f, 0.2f, -6.0f, 6.0f, 0xc091ad879d61ed15ull },
+        { "modulated 44.1k", kBrass, 44100, 1024, 70.0f, 10.0f, 5.0f, 120.0f, 100.0f, 1.0f, 0.7f, 0.0f, 0.0f, 0x1b39bfa06a058331ull },
+        { "high rate 96k", kBrass, 96000, 1, 100.0f, 0.0f, 2.0f, 60.0f, 200.0f, 3.0f, 1.0f, 0.0f, 0.0f, 0xc6d7bb51ce6d7f70ull },
+        { "modulated 48k", kOsmium, 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0x46ef06e37fcd38eeull },
+        { "largest 192k", kOsmium, 192000, 256, 100.0f, 0.0f, 10.0f, 200.0f, 100.0f, 0.5f, 1.0f, 0.0f, 0.0f, 0x77162c70a7d23e00ull },
+        { "modulated 48k", kAdamantium, 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0x3f1261c53951c308ull },
+        { "largest 192k", kAdamantium, 192000, 37, 100.0f, 3.0f, 12.0f, 200.0f, 120.0f, 2.0f, 1.0f, -3.0f, 3.0f, 0x678af9fa54e2f559ull },
+        { "modulated 44.1k", kTitanium, 44100, 1024, 80.0f, 5.0f, 6.0f, 150.0f, 100.0f, 1.0f, 0.8f, 0.0f, 0.0f, 0x0f0c4518c386d8a6ull },
+        { "largest 192k", kTitanium, 192000, 512, 100.0f, 0.0f, 30.0f, 200.0f, 100.0f, 0.5f, 1.0f, 0.0f, 0.0f, 0xb8a0affebe7c747aull },
+        { "modulated 48k", kRadium, 48000, 1, 60.0f, 0.0f, 2.0f, 80.0f, 180.0f, 3.0f, 0.6f, 0.0f, 0.0f, 0x0079b4f03221ac38ull },
+        { "high rate 96k", kRadium, 96000, 4096, 100.0f, 50.0f, 8.0f, 100.0f, 100.0f, 0.5f, 0.5f, 6.0f, -6.0f, 0xb84ee1591119c01dull },
     };
-    expectUnchangedOnEveryPath (settings);
+    expectUnchanged (settings);
+}
+
+TEST (ReferenceRenders, ThirtyTwoLineTypesOutputIsUnchanged)
+{
+    const Setting settings[] = {
+        { "defaults 48k", kCopper, 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0xe905b12ba959d624ull },
+        { "wet, long, modulated 44.1k", kCopper, 44100, 37, 100.0f, 23.0f, 30.0f, 200.0f, 200.0f, 3.0f, 1.0f, 6.0f, -6.0f, 0x18fe04a7ac957bfbull },
+        { "high rate 192k", kCopper, 192000, 64, 60.0f, 5.0f, 2.0f, 200.0f, 50.0f, 2.0f, 0.3f, 3.0f, 3.0f, 0x8ede539bf0f593fcull },
+        { "defaults 48k", kUnobtanium, 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0x5b0c04ad144fb4e3ull },
+        { "small, short 48k", kUnobtanium, 48000, 1, 80.0f, 500.0f, 0.1f, 0.0f, 0.0f, 0.1f, 0.0f, -12.0f, 12.0f, 0x4a7b176bcc42c1abull },
+        { "high rate 96k", kUnobtanium, 96000, 1024, 100.0f, 10.0f, 5.0f, 120.0f, 150.0f, 1.0f, 0.7f, 0.0f, 0.0f, 0x88fa76c3b128c13dull },
+        { "defaults 48k", kLithium, 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0xc6cc2d4fcaf030f6ull },
+        { "wet, long, modulated 44.1k", kLithium, 44100, 37, 100.0f, 23.0f, 30.0f, 200.0f, 200.0f, 3.0f, 1.0f, 6.0f, -6.0f, 0x792a56c1a46e5eabull },
+        { "high rate 192k", kLithium, 192000, 64, 60.0f, 5.0f, 2.0f, 200.0f, 50.0f, 2.0f, 0.3f, 3.0f, 3.0f, 0x96a4a74e2f744a51ull },
+    };
+    expectUnchanged (settings);
 }

@@ -92,12 +92,16 @@ TEST (Allocation, NothingAfterConstruction)
             for (int i = 0; i < kNumParams; ++i)
                 for (float v : { 0.0f, 1.0f, 0.37f })
                     engine.setNormalised (i, v);
-            engine.setNormalised (kType, engine.defaultNormalisedValue (kType));
             engine.setNormalised (kModDepth, 1.0f);
-            for (int call = 0; call < 1000; ++call)
+            // Every built type, each switched to while the last one was playing.
+            for (int t = 0; t < numBuiltPlateTypes(); ++t)
             {
-                const int n = 1 + (call * 97) % 1024;
-                engine.process (in.left.data(), in.right.data(), out.left.data(), out.right.data(), n);
+                engine.setNormalised (kType, engine.toNormalised (kType, (float) builtPlateType (t).type + 1.0f));
+                for (int call = 0; call < 300; ++call)
+                {
+                    const int n = 1 + (call * 97) % 1024;
+                    engine.process (in.left.data(), in.right.data(), out.left.data(), out.right.data(), n);
+                }
             }
         }
         allocations = c.count();

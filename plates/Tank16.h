@@ -1,0 +1,110 @@
+#pragma once
+
+// What every 16-line plate shares, whichever way its lines are built: the size law, two input
+// diffusion chains (left after the even lines, right after the odd ones), three-band damping
+// per line, two LFOs in quadrature pairs on lines 8..15, Hadamard mixing of the even and the
+// odd lines with a pair exchange, and two lines tapped as the outputs. A member type is one
+// Tank16Table (data) bound to a line family: split lines (SplitTank.h) or single lines
+// (SingleLineTank.h).
+
+#include "DecayTable.h"
+#include "PlateProfile.h"
+
+namespace corvane
+{
+
+struct TankState;
+
+struct Tank16Table
+{
+    // Size law: lineLength[k] = topLength q^(k-15) sizeScale + lengthOffset, q = ratioBase^(1/31),
+    // sizeScale = (sizeScaleBase + sizeScaleSlope x) fs / 48000.
+    float topLength;
+    float ratioBase;
+    float lengthOffsetSamples;  // -32 removes the block latency that every loop adds
+    float sizeScaleBase;
+    float sizeScaleSlope;
+    float diffusionScale;       // diffusion stage lengths relative to the lines they follow
+
+    float diffusionGain1;       // stages 0..2
+    float diffusionGain2;       // stages 3..9
+    float mixScale;             // 1/sqrt(8): the 8x8 Hadamard blocks stay energy preserving
+    float dampCornerHz[3];
+    float earlyTapGain;
+    float outputGainScale;      // outputGain = scale sqrt(total / outputGainRefLength)
+    float outputGainRefLength;
+
+    int firstInputPair;         // pairs from this one on take diffusion input; pair p takes stage p + 1
+    int outputLineLeft;
+    int outputLineRight;
+    // Split lines only: added to every main segment length. Where the line length leaves the
+    // block latency in (no -32 above), the main segments take it out instead.
+    float mainLengthOffsetSamples;
+    // The high-rate kernel runs the third damping stage too (single lines do; split lines not).
+    bool thirdDampingAtHighRate;
+
+    // Decay tables: seconds for the low band and the two upper shelves, and the frame's tone gains.
+    DecayTable lowSeconds;
+    DecayTable high1Seconds;
+    DecayTable high2Seconds;
+    DecayTable toneLowBelow;
+    DecayTable toneLowAbove;
+    DecayTable toneHighAbove;
+};
+
+constexpr int kTank16Lines = 16;
+
+// Writes the table's gains and the damping coefficients for the internal rate.
+void tank16Constants (PlateEngine& e, const Tank16Table& table);
+// Line lengths, total, diffusion delays and their running sums for engine.sizeFactor.
+void tank16Lengths (PlateEngine& e, const Tank16Table& table);
+// Lets the diffusion lines use only what the current lengths need plus `marginSamples`; run
+// with the lengths of the longest Size. `cleared` as DelayLine::setActiveLength.
+void tank16LimitDiffusionMemory (PlateEngine& e, int marginSamples, bool cleared = false);
+// Damping gains, output gain and the frame's tone gains for engine.decaySeconds.
+void tank16Decay (PlateEngine& e, const Tank16Table& table);
+// Smooths the depths and advances the LFOs once; fills tank.modOffset for lines 8..15.
+void tank16Modulate (PlateEngine& e);
+// Both diffusion chains through stage 8 (stage 9 feeds no line) into tank.chainL / chainR, and
+// the early taps.
+void tank16Diffuse (PlateEngine& e, const float* inL, const float* inR, int n);
+// Copies the two output lines (after damping) into tank.outL / outR.
+void tank16TapOutputs (TankState& t, const Tank16Table& table, int n);
+// Mixes the 16 line blocks for the next block's feedback.
+void tank16Mix (TankState& t, int n);
+// engine.tankOut = tank outputs x outputGain + early taps.
+void tank16Output (PlateEngine& e, int n);
+
+// Ways to run the lines' three-stage damping; all give the same bits. `fastest` picks the
+// widest this CPU has; `eightLines` falls back to `fourLines` where AVX is missing. `lines`
+// (a multiple of 8) is 32 for the 32-line family, which damps the same way.
+enum class DampingForm { plain, fourLines, eightLines, fastest };
+void tank16DampLines (TankState& t, int n, bool thirdStage, DampingForm form = DampingForm::fastest,
+                      int lines = kTank16Lines);
+// Whether `eightLines` runs as itself on this CPU.
+bool tank16HasEightLineDamping();
+
+// Binds a family's routines and one table to the slots of a PlateTypeDef.
+template <typename Family, const Tank16Table& Table>
+struct Tank16Routines
+{
+    static void constants (PlateEngine& e) { Family::constants (e, Table); }
+    static void size (PlateEngine& e) { Family::size (e, Table); }
+    static void decay (PlateEngine& e) { Family::decay (e, Table); }
+    static void step (PlateEngine& e, const float* l, const float* r, bool highRate) { Family::step (e, Table, l, r, highRate); }
+
+    static constexpr PlateTypeDef makeType (int type, const char* name, const FrameProfile& frame)
+    {
+        PlateTypeDef def;
+        def.type = type;
+        def.name = name;
+        def.frame = frame;
+        def.setConstants = &constants;
+        def.sizeUpdate = &size;
+        def.decayUpdate = &decay;
+        def.tankStep = &step;
+        return def;
+    }
+};
+
+} // namespace corvane
