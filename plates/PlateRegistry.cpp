@@ -9,7 +9,7 @@ namespace corvane
 namespace
 {
 const PlateTypeDef* const kBuilt[] = {
-    &kChromeType, &kSteelType, &kCobaltType, &kBrassType, &kCopperType, &kUnobtaniumType, &kOsmiumType,
+    &kChromeType, &kSteelType, &kCobaltType, &kBrassType, &kCopperType, &kAluminumType, &kUnobtaniumType, &kOsmiumType,
     &kAdamantiumType, &kTitaniumType, &kRadiumType, &kLithiumType,
 };
 constexpr int kNumBuilt = (int) (sizeof (kBuilt) / sizeof (kBuilt[0]));

@@ -29,8 +29,19 @@ float loopGain (float lengthSamples, float seconds, float rateHz)
     return std::exp (-kLn1000 * lengthSamples / (seconds * rateHz));
 }
 
-// Group g of four lines (k / 4) hears diffusion stage g + 2: later groups hear more diffused input.
-int stageFeeding (int line) { return line / 4 + 2; }
+// The diffusion stage group g of four lines (k / 4) hears: later groups hear more diffused input.
+int stageFeeding (int line, LineForm form) { return line / 4 + (form == LineForm::split ? 2 : 1); }
+
+// The last diffusion stage that feeds a line.
+int lastStageUsed (LineForm form) { return stageFeeding (kLines - 1, form); }
+
+// Single lines: samples from line k's input to where its diffused input joins it, the running
+// sum of stage g + 2 of its own side (the odd lines use the right chain's sum).
+int injectionDepth (const TankState& t, int k)
+{
+    const int g = k / 4;
+    return (k % 2 == 0) ? t.diffusionSumL[g + 2] : t.diffusionSumR[g + 2];
+}
 
 // The diffusion stage whose length stage s uses: stage 0 reuses stage 2's; d[0] only enters the
 // running sums.
@@ -55,17 +66,19 @@ void limitLineMemory (PlateEngine& e, const Tank32Table& table)
     const int n = e.current->frame.blockSamples;
     const int block = 2 * n + 4;
     const int reach = modulationReach (e);
+    const bool split = table.lineForm == LineForm::split;
     for (int k = 0; k < kLines; ++k)
     {
-        e.entrySegments[k].setActiveLength (k >= table.firstInputLine ? t.entryLength[k] + block : 1, true);
+        e.entrySegments[k].setActiveLength (split && k >= table.firstInputLine ? t.entryLength[k] + block : 1, true);
         const int main = k < kFirstModulatedLine ? t.mainLength[k] : (int) t.mainLengthMod[k] + reach;
         e.mainSegments[k].setActiveLength (main + block, true);
     }
     for (int s = 0; s < kDiffusionStages; ++s)
     {
         const int j = lengthIndexOfStage (s);
-        e.diffusionLines[s].setActiveLength (std::max (t.diffusionDelayL[j], n + 1) + block, true);
-        e.diffusionLines[kDiffusionStages + s].setActiveLength (std::max (t.diffusionDelayR[j], n + 1) + block, true);
+        const bool used = s <= lastStageUsed (table.lineForm);
+        e.diffusionLines[s].setActiveLength (used ? std::max (t.diffusionDelayL[j], n + 1) + block : 1, true);
+        e.diffusionLines[kDiffusionStages + s].setActiveLength (used ? std::max (t.diffusionDelayR[j], n + 1) + block : 1, true);
     }
 }
 
@@ -197,6 +210,41 @@ void mixLines (TankState& t, int n, MixForm form)
     }
     mixRange<float, Rotate> (t, i, n);
 }
+
+// All three damping stages on every line (both kernels), then the two output taps, scaled.
+void dampAndTap (PlateEngine& e, const Tank32Table& table, int n)
+{
+    TankState& t = e.tank;
+    tank16DampLines (t, n, true, DampingForm::fastest, kLines);
+    const float gain = t.outputGain;
+    const float* tapL = t.line[table.outputLineLeft].s;
+    const float* tapR = t.line[table.outputLineRight].s;
+    for (int i = 0; i < n; ++i)
+    {
+        e.tankOutL[i] = tapL[i] * gain;
+        e.tankOutR[i] = tapR[i] * gain;
+    }
+}
+
+// Lines 16..31, already written this block, read with the delay gliding over the block to
+// its base plus the modulation offset.
+void readModulatedLines (PlateEngine& e, const float* offsets, int n)
+{
+    TankState& t = e.tank;
+    for (int first = kFirstModulatedLine; first < kLines; first += 8)
+    {
+        DelayLine* lines[8];
+        float* out[8];
+        float delays[8];
+        for (int j = 0; j < 8; ++j)
+        {
+            lines[j] = &e.mainSegments[first + j];
+            out[j] = t.line[first + j].s;
+            delays[j] = t.mainLengthMod[first + j] + offsets[first - kFirstModulatedLine + j];
+        }
+        DelayLine::readModulatedBlock8 (lines, out, n, delays, 1.0f, 1.0f / (float) n);
+    }
+}
 } // namespace
 
 void tank32Mix (TankState& t, int n, PairCoupling coupling, MixForm form)
@@ -232,7 +280,8 @@ void tank32Size (PlateEngine& e, const Tank32Table& table)
     TankState& t = e.tank;
     const float fs = e.internalRate;
     const float x = e.sizeFactor;
-    const float sizeScale = (float) (((double) table.sizeScaleBase + (double) table.sizeScaleSlope * x) * fs / 48000.0);
+    const double s = std::min ((double) table.sizeScaleBase + (double) table.sizeScaleSlope * x, (double) table.sizeScaleLimit);
+    const float sizeScale = (float) (s * fs / 48000.0);
     const float q = std::pow (table.ratioBase, 0.032258064f);
 
     t.totalLength = 0.0f;
@@ -258,7 +307,8 @@ void tank32Size (PlateEngine& e, const Tank32Table& table)
     b[8] = b[7] * rho;
     b[9] = b[8] * rho;
 
-    int sumL[kDiffusionStages], sumR[kDiffusionStages];
+    int* sumL = t.diffusionSumL;
+    int* sumR = t.diffusionSumR;
     for (int j = 0; j < kDiffusionStages; ++j)
     {
         t.diffusionDelayL[j] = std::max (1, (int) std::floor (a[j]));
@@ -267,25 +317,39 @@ void tank32Size (PlateEngine& e, const Tank32Table& table)
         sumR[j] = t.diffusionDelayR[j] + (j > 0 ? sumR[j - 1] : 0);
     }
 
-    // All four lines of a group take their entry length from the left sum, offset by 0, 1, 0, 3
-    // samples; the modulated lines' main length comes from their own side's sum. Every loop
-    // carries one block of latency besides, taken off the main segment.
+    // Split lines: all four lines of a group take their entry length from the left sum, offset
+    // by 0, 1, 0, 3 samples; the modulated lines' main length comes from their own side's sum.
+    // Every loop carries one block of latency besides, taken off the main segment.
+    // Single lines: mainLength is the fixed read (the block latency taken off the integer
+    // length) and mainLengthMod the base of the modulated read (the whole length, so those loops
+    // run one block longer than nominal).
     constexpr float kEntryOffset[4] = { 0.0f, 1.0f, 0.0f, 3.0f };
     const int n = e.current != nullptr ? e.current->frame.blockSamples : 32;
     const int reach = modulationReach (e);
+    const bool split = table.lineForm == LineForm::split;
     for (int k = 0; k < kLines; ++k)
     {
         const int g = k / 4;
         const bool even = (k % 2) == 0;
         t.tapLength[k] = (float) (even ? sumL[g + 2] : sumR[g + 2]);
-        t.entryLength[k] = (int) std::floor ((float) sumL[g + 2] + kEntryOffset[k % 4]);
-        t.mainLength[k] = t.lineLengthInt[k] - t.entryLength[k] - 32;
-        t.mainLengthMod[k] = t.lineLength[k] - t.tapLength[k] - 32.0f;
+        if (split)
+        {
+            t.entryLength[k] = (int) std::floor ((float) sumL[g + 2] + kEntryOffset[k % 4]);
+            t.mainLength[k] = t.lineLengthInt[k] - t.entryLength[k] - 32;
+            t.mainLengthMod[k] = t.lineLength[k] - t.tapLength[k] - 32.0f;
+        }
+        else
+        {
+            t.lineLengthInt[k] -= 32;
+            t.entryLength[k] = 0;
+            t.mainLength[k] = t.lineLengthInt[k];
+            t.mainLengthMod[k] = t.lineLength[k];
+        }
 
         // A read never reaches back onto the block just written: past the memory (hosts above
         // 192 kHz at large sizes) a line reads as far back as it has, and a line too short for
         // its entry delay (the smallest sizes at low rates) reads its main segment at once.
-        if (k >= table.firstInputLine)
+        if (split && k >= table.firstInputLine)
             t.entryLength[k] = std::min (t.entryLength[k], e.entrySegments[k].activeCapacity() - n);
         t.mainLength[k] = std::clamp (t.mainLength[k], 0, e.mainSegments[k].activeCapacity() - n);
         t.mainLengthMod[k] = std::min (t.mainLengthMod[k], (float) (e.mainSegments[k].activeCapacity() - n - reach));
@@ -325,8 +389,6 @@ void tank32Step (PlateEngine& e, const Tank32Table& table, const float* inL, con
 {
     TankState& t = e.tank;
     const int n = e.current->frame.blockSamples;
-    const float invN = 1.0f / (float) n;
-
     // Modulation: four smoothed depths, four LFOs in quadrature pairs for the sixteen modulated reads.
     const float c = e.blockSmoothingCoef;
     for (int i = 0; i < 4; ++i)
@@ -343,12 +405,12 @@ void tank32Step (PlateEngine& e, const Tank32Table& table, const float* inL, con
                           depthC * s2,  depthD * s3,  depthC * c2,  depthD * c3,
                           -depthC * s2, -depthD * s3, -depthC * c2, -depthD * c3 };
 
-    // Input diffusion, all ten stages: the top group hears the last one. A loop delay under one
-    // sample would read ahead of the block, so stages keep n + 1; past the memory (hosts above
-    // 192 kHz) a stage loops over the whole line instead of wrapping onto a shorter delay.
+    // Input diffusion, up to the last stage a line hears. A loop delay under one sample would
+    // read ahead of the block, so stages keep n + 1; past the memory (hosts above 192 kHz) a
+    // stage loops over the whole line instead of wrapping onto a shorter delay.
     const float* xL = inL;
     const float* xR = inR;
-    for (int s = 0; s < kDiffusionStages; ++s)
+    for (int s = 0; s <= lastStageUsed (table.lineForm); ++s)
     {
         const int j = lengthIndexOfStage (s);
         const float g = s < 3 ? t.diffusionGain1 : t.diffusionGain2;
@@ -363,44 +425,41 @@ void tank32Step (PlateEngine& e, const Tank32Table& table, const float* inL, con
         xR = t.chainR[s].s;
     }
 
-    // Entry segments with the chain outputs added: even lines hear the left chain, odd lines the
-    // right. Lines below the first input line pass on unchanged.
-    for (int k = table.firstInputLine; k < kLines; ++k)
-    {
-        const int stage = stageFeeding (k);
-        DelayLine& seg = e.entrySegments[k];
-        seg.exchangeBlock (t.line[k].s, n, t.entryLength[k], (k % 2) == 0 ? t.chainL[stage].s : t.chainR[stage].s);
-        seg.advance (n);
-    }
+    // Even lines hear the left chain, odd lines the right; lines below the first input line
+    // take no input.
+    auto chainFor = [&t, &table] (int k) {
+        const int stage = stageFeeding (k, table.lineForm);
+        return (k % 2) == 0 ? t.chainL[stage].s : t.chainR[stage].s;
+    };
 
-    tank16DampLines (t, n, true, DampingForm::fastest, kLines);
-
-    const float gain = t.outputGain;
-    const float* tapL = t.line[table.outputLineLeft].s;
-    const float* tapR = t.line[table.outputLineRight].s;
-    for (int i = 0; i < n; ++i)
+    if (table.lineForm == LineForm::split)
     {
-        e.tankOutL[i] = tapL[i] * gain;
-        e.tankOutR[i] = tapR[i] * gain;
-    }
-
-    // Main segments: lines 0..15 fixed reads, 16..31 modulated reads gliding over the block.
-    for (int k = 0; k < kFirstModulatedLine; ++k)
-        e.mainSegments[k].exchangeBlock (t.line[k].s, n, t.mainLength[k], nullptr);
-    for (int k = kFirstModulatedLine; k < kLines; ++k)
-        e.mainSegments[k].writeBlock (t.line[k].s, n);
-    for (int first = kFirstModulatedLine; first < kLines; first += 8)
-    {
-        DelayLine* lines[8];
-        float* out[8];
-        float delays[8];
-        for (int j = 0; j < 8; ++j)
+        // Entry segments, the input added at their ends; the first lines pass on unchanged.
+        for (int k = table.firstInputLine; k < kLines; ++k)
         {
-            lines[j] = &e.mainSegments[first + j];
-            out[j] = t.line[first + j].s;
-            delays[j] = t.mainLengthMod[first + j] + m[first - kFirstModulatedLine + j];
+            DelayLine& seg = e.entrySegments[k];
+            seg.exchangeBlock (t.line[k].s, n, t.entryLength[k], chainFor (k));
+            seg.advance (n);
         }
-        DelayLine::readModulatedBlock8 (lines, out, n, delays, 1.0f, invN);
+        dampAndTap (e, table, n);
+        for (int k = 0; k < kFirstModulatedLine; ++k)
+            e.mainSegments[k].exchangeBlock (t.line[k].s, n, t.mainLength[k], nullptr);
+        for (int k = kFirstModulatedLine; k < kLines; ++k)
+            e.mainSegments[k].writeBlock (t.line[k].s, n);
+        readModulatedLines (e, m, n);
+    }
+    else
+    {
+        // The previous block enters every line, then the diffused input joins part-way along
+        // and travels the rest of the line before it is read out.
+        for (int k = 0; k < kLines; ++k)
+            e.mainSegments[k].writeBlock (t.line[k].s, n);
+        for (int k = table.firstInputLine; k < kLines; ++k)
+            e.mainSegments[k].addBlock (chainFor (k), n, injectionDepth (t, k));
+        for (int k = 0; k < kFirstModulatedLine; ++k)
+            e.mainSegments[k].readBlock (t.line[k].s, n, t.mainLength[k], 1.0f);
+        readModulatedLines (e, m, n);
+        dampAndTap (e, table, n);
     }
     for (int k = 0; k < kLines; ++k)
         e.mainSegments[k].advance (n);

@@ -1,9 +1,10 @@
 #pragma once
 
-// The 32-line tank family: two input diffusion chains feeding 32 lines in groups of four, each
-// line an entry segment and a main segment with three-band damping between them, modulated
-// reads on lines 16..31 from four LFOs, and a 16-point Hadamard mixing of the even and of the
-// odd lines, after which each even/odd pair is exchanged or rotated.
+// The 32-line tank family: two input diffusion chains feeding 32 lines in groups of four, with
+// three-band damping per line, modulated reads on lines 16..31 from four LFOs, and a 16-point
+// Hadamard mixing of the even and of the odd lines, after which each even/odd pair is exchanged
+// or rotated. A line is either split (an entry segment, the input added at its end, the damping,
+// a main segment) or single (one delay with the input added part-way along, then the damping).
 // A member type is one Tank32Table (data) plus its frame profile.
 
 #include "DecayTable.h"
@@ -19,6 +20,13 @@ enum class PairCoupling
 {
     exchange, // the groups swap completely each pass
     rotate,   // each pair turns by pairRotationRadians, so the groups trade only part of their energy
+};
+
+// How each line is built.
+enum class LineForm
+{
+    split,  // entry segment, damping, main segment; group g hears diffusion stage g + 2
+    single, // one delay, input joining at the running sum of stage g + 2; group g hears stage g + 1
 };
 
 struct Tank32Table
@@ -52,6 +60,10 @@ struct Tank32Table
     DecayTable toneLowBelow;
     DecayTable toneLowAbove;
     DecayTable toneHighAbove;
+
+    LineForm lineForm = LineForm::split;
+    // Limit of (sizeScaleBase + sizeScaleSlope x): Aluminum's Size stops growing just below 100 %.
+    float sizeScaleLimit = 1.0e9f;
 };
 
 void tank32Constants (PlateEngine& e, const Tank32Table& table);
@@ -89,9 +101,11 @@ struct Tank32Routines
 };
 
 // Copper's table is in Copper.h: the later members start from it.
+extern const Tank32Table kAluminumTank;
 extern const Tank32Table kUnobtaniumTank;
 extern const Tank32Table kLithiumTank;
 extern const PlateTypeDef kCopperType;
+extern const PlateTypeDef kAluminumType;
 extern const PlateTypeDef kUnobtaniumType;
 extern const PlateTypeDef kLithiumType;
 

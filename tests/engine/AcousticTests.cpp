@@ -35,6 +35,9 @@ const AcousticTolerance kTolerances[] = {
     { kBrass, 0.78, 1.10 },  // 1.02 / 0.94 / 0.84
     // Measured 1.09 / 1.02 / 0.98 at 1 / 3 / 10 s.
     { kCopper, 0.92, 1.16, 13.0 },
+    // Measured 0.85 / 0.96 / 0.96: at Decay 1 s the band above the 3.9 kHz corner lasts only
+    // 0.8 s, and the shelf reaches down into the octave.
+    { kAluminum, 0.78, 1.04 },
     // Measured 1.14 / 1.11 / 0.94: the low shelf's band rings 1.25 times as long as the Decay
     // (T_low) and reaches up into the octave at short settings.
     { kUnobtanium, 0.88, 1.22, 14.0 },

@@ -101,6 +101,61 @@ TEST (Tank32, CopperReferenceAt48kHzSize100)
     EXPECT_NEAR (c.tank().outputGain, 1.5052f, 1e-4f);
 }
 
+TEST (Tank32, AluminumReferenceAt48kHzSize100)
+{
+    // Single lines: the input joins part-way along (the running sum of its group's stage), lines
+    // 0..15 are read at their integer length less one block, lines 16..31 at their whole length.
+    TypedEngine a (kAluminum);
+    struct Row { float lineLength; int injection; float read; };
+    const Row rows[32] = {
+        { 323.330f, -1, 291 }, { 379.727f, -1, 347 }, { 445.961f, 244, 413 }, { 523.748f, 288, 491 },
+        { 615.103f, 504, 583 }, { 722.392f, 593, 690 }, { 848.396f, 504, 816 }, { 996.377f, 593, 964 },
+        { 1170.171f, 999, 1138 }, { 1374.278f, 1174, 1342 }, { 1613.986f, 999, 1581 }, { 1895.506f, 1174, 1863 },
+        { 2226.130f, 1941, 2194 }, { 2614.423f, 2281, 2582 }, { 3070.444f, 1941, 3038 }, { 3606.007f, 2281, 3574 },
+        { 4234.985f, 3734, 4234.98f }, { 4973.672f, 4387, 4973.67f }, { 5841.206f, 3734, 5841.21f }, { 6860.059f, 4387, 6860.06f },
+        { 8056.626f, 7145, 8056.63f }, { 9461.903f, 8393, 9461.90f }, { 11112.297f, 7145, 11112.30f }, { 13050.561f, 8393, 13050.56f },
+        { 15326.908f, 13634, 15326.91f }, { 18000.305f, 16014, 18000.30f }, { 21140.010f, 13634, 21140.01f }, { 24827.361f, 16014, 24827.36f },
+        { 29157.873f, 25980, 29157.87f }, { 34243.738f, 30514, 34243.74f }, { 40216.707f, 25980, 40216.71f }, { 47231.512f, 30514, 47231.51f },
+    };
+    const TankState& t = a.tank();
+    for (int k = 0; k < 32; ++k)
+    {
+        EXPECT_NEAR (t.lineLength[k], rows[k].lineLength, 1e-2f) << k;
+        if (rows[k].injection >= 0) // group g joins at the running sum of stage g + 2 of its side
+            EXPECT_EQ ((k % 2 == 0 ? t.diffusionSumL : t.diffusionSumR)[k / 4 + 2], rows[k].injection) << k;
+        if (k < 16)
+        {
+            EXPECT_EQ (t.lineLengthInt[k], (int) rows[k].read) << k;
+            EXPECT_EQ (t.mainLength[k], (int) rows[k].read) << k;
+        }
+        else
+            EXPECT_NEAR (t.mainLengthMod[k], rows[k].read, 1e-2f) << k;
+    }
+    expectDiffusion (t, { 37, 71, 136, 260, 495, 942, 1793, 3411, 6489, 12346 },
+                     { 44, 84, 160, 305, 581, 1107, 2106, 4006, 7621, 14500 }, "Aluminum");
+    EXPECT_NEAR (t.totalLength, 316161.70f, 0.1f);
+    EXPECT_NEAR (t.outputGain, 1.4871f, 1e-4f);
+}
+
+TEST (Tank32, AluminumSizeStopsGrowingJustBelow100)
+{
+    TypedEngine a (kAluminum);
+    setPlain (a.e, kSize, 100.0f);
+    float full[32];
+    std::copy (a.tank().lineLength, a.tank().lineLength + 32, full);
+    for (float size : { 98.67f, 150.0f, 200.0f })
+    {
+        setPlain (a.e, kSize, size);
+        for (int k = 0; k < 32; ++k)
+            EXPECT_EQ (a.tank().lineLength[k], full[k]) << size << " line " << k;
+    }
+    setPlain (a.e, kSize, 98.0f); // below the limit the lines are shorter
+    EXPECT_LT (a.tank().lineLength[31], full[31]);
+    setPlain (a.e, kSize, 0.0f); // s = 1.5 of the limit's 2.98
+    EXPECT_NEAR (a.tank().lineLength[31], full[31] * 1.5f / 2.98f, 1e-2f);
+    EXPECT_NEAR (a.tank().lineLength[0], 217.0f * 0.75f, 1e-2f);
+}
+
 TEST (Tank32, UnobtaniumReferenceAt48kHzSize100)
 {
     TypedEngine u (kUnobtanium);
@@ -203,6 +258,9 @@ TEST (Tank32, DecayGainsFollowEachTypesTables)
         { kUnobtanium, 30.0f, 37.5, 1.5, 0.9, 1.0f, 0.8f },
         { kLithium, 3.0f, 3.1, 0.9, 0.67, 1.0f, 0.0f },
         { kLithium, 1.5f, 1.5, 0.835, 0.67, 0.774f, 0.0f },
+        { kAluminum, 3.0f, 3.75, 1.15, 0.5, 1.0f, 0.41f },
+        { kAluminum, 0.5f, 0.675, 0.7, 0.5, 0.514f, 0.41f },
+        { kAluminum, 30.0f, 37.5, 1.5, 0.5, 1.0f, 0.41f },
     };
     for (const Row& r : rows)
     {
@@ -229,7 +287,8 @@ TEST (Tank32, DecayGainsFollowEachTypesTables)
 
     // The design's worked examples: the long top lines lose most of their level in one pass.
     struct Point { int type; float decaySeconds; float midGain31; };
-    for (const Point& p : { Point { kCopper, 3.0f, 0.01044f }, Point { kUnobtanium, 30.0f, 0.6534f } })
+    for (const Point& p : { Point { kCopper, 3.0f, 0.01044f }, Point { kUnobtanium, 30.0f, 0.6534f },
+                            Point { kAluminum, 3.0f, 0.01077f } })
     {
         TypedEngine t (p.type);
         setPlain (t.e, kDecay, p.decaySeconds);
@@ -249,6 +308,7 @@ TEST (Tank32, EachTypesConstants)
         { kCopper, 0.75f, 0.618f, 300, 3900, 8500, 150, 250, 3600 },
         { kUnobtanium, 0.618f, 0.618f, 300, 3900, 9000, 100, 250, 3900 },
         { kLithium, 0.75f, 0.618f, 300, 3900, 8500, 150, 250, 3600 },
+        { kAluminum, 0.75f, 0.618f, 300, 3900, 8500, 100, 300, 3600 },
     };
     for (const Row& r : rows)
     {
@@ -262,10 +322,11 @@ TEST (Tank32, EachTypesConstants)
         EXPECT_EQ (t.tank().dampCornerHz[2], r.corner3) << r.type;
         EXPECT_EQ (f.wetScale, 1.0f);
         EXPECT_EQ (f.inputAllpassFreqHz, 2128.0f);
-        EXPECT_EQ (f.dispersionSectionsLeft, 20);
-        EXPECT_EQ (f.dispersionSectionsRight, 30);
-        EXPECT_EQ (f.dispersionSectionsLeftHigh, 20);
-        EXPECT_EQ (f.dispersionSectionsRightHigh, 30);
+        const int left = r.type == kAluminum ? 27 : 20, right = r.type == kAluminum ? 18 : 30;
+        EXPECT_EQ (f.dispersionSectionsLeft, left);
+        EXPECT_EQ (f.dispersionSectionsRight, right);
+        EXPECT_EQ (f.dispersionSectionsLeftHigh, left);
+        EXPECT_EQ (f.dispersionSectionsRightHigh, right);
         EXPECT_EQ (f.dispersionFreqHz, r.dispersionHz) << r.type;
         EXPECT_EQ (f.toneLowCornerHz, r.toneLowHz) << r.type;
         EXPECT_EQ (f.toneHighCornerHz, r.toneHighHz) << r.type;
@@ -285,7 +346,7 @@ TEST (Tank32, EachInputReachesItsOwnLinesOnly)
     // odd ones, from the first line that takes input. The lines below stay silent until the
     // first mixing (Copper's output taps; Unobtanium's and Lithium's whole first group).
     struct Row { int type; int firstFed; };
-    for (const Row& r : { Row { kCopper, 2 }, Row { kUnobtanium, 4 }, Row { kLithium, 4 } })
+    for (const Row& r : { Row { kCopper, 2 }, Row { kAluminum, 2 }, Row { kUnobtanium, 4 }, Row { kLithium, 4 } })
         for (int side = 0; side < 2; ++side)
         {
             TypedEngine t (r.type);
@@ -317,7 +378,7 @@ TEST (Tank32, EveryDelayFitsItsLineMemory)
     // Up to a 192 kHz host no read comes near the end of its memory (nothing wraps), at both
     // Size limits and full modulation depth. Above that the lines read as far back as they have.
     const int n = 32;
-    for (int type : { kCopper, kUnobtanium, kLithium })
+    for (int type : { kCopper, kAluminum, kUnobtanium, kLithium })
         for (int rate : { 44100, 48000, 88200, 96000, 176400, 192000, 384000 })
             for (float size : { 0.0f, 200.0f })
             {
@@ -329,7 +390,7 @@ TEST (Tank32, EveryDelayFitsItsLineMemory)
                 const int reach = (int) t.e.lfoDepths[0] + 2;
                 for (int k = 0; k < 32; ++k)
                 {
-                    const bool fed = k >= (type == kCopper ? 2 : 4);
+                    const bool fed = type != kAluminum && k >= (type == kCopper ? 2 : 4); // Aluminum has no entries
                     if (fed)
                     {
                         const int cap = t.e.entrySegments[k].activeCapacity();
@@ -345,7 +406,8 @@ TEST (Tank32, EveryDelayFitsItsLineMemory)
                         EXPECT_LT (need, (float) cap) << type << " " << rate << " " << size << " main " << k;
                     EXPECT_GE (k < 16 ? (float) s.mainLength[k] : s.mainLengthMod[k], 0.0f) << type << " " << rate << " " << size << " " << k;
                 }
-                for (int j = 0; j < 10 && roomy; ++j)
+                const int lastStage = type == kAluminum ? 8 : 9; // Aluminum's lines hear stage 8 at most
+                for (int j = 0; j <= lastStage && roomy; ++j)
                 {
                     const int stage = j == 0 ? 2 : j;
                     EXPECT_LT (std::max (s.diffusionDelayL[stage], n + 1), t.e.diffusionLines[j].activeCapacity()) << type << " " << rate;

@@ -117,6 +117,7 @@ TEST_F (RenderCli, InvocationsAndTheirAnswers)
         { "--quiet --tail 0.2 --type Titanium --size 0 " + in + " " + out, 0, "" },
         { "--quiet --tail 0.2 --type radium --width 200 " + in + " " + out, 0, "" },
         { "--quiet --tail 0.2 --type copper --size 200 " + in + " " + out, 0, "" },
+        { "--quiet --tail 0.2 --type aluminum --mod-depth 100 " + in + " " + out, 0, "" },
         { "--quiet --tail 0.2 --type Unobtanium --decay 0.5 " + in + " " + out, 0, "" },
         { "--quiet --tail 0.2 --type LITHIUM --size 0 " + in + " " + out, 0, "" },
         { "", 2, "expected an input and an output file" },
