@@ -377,9 +377,12 @@ TEST (Tank32, EveryDelayFitsItsLineMemory)
 {
     // Up to a 192 kHz host no read comes near the end of its memory (nothing wraps), at both
     // Size limits and full modulation depth. Above that the lines read as far back as they have.
+    // At the lowest rates and Size 0 some lines are shorter than their entry delay plus a block
+    // (Copper's line 0 by 11 samples at 22.05 kHz): their main segments are read at once rather
+    // than at a negative delay, which would read a whole line's memory back.
     const int n = 32;
     for (int type : { kCopper, kAluminum, kUnobtanium, kLithium })
-        for (int rate : { 44100, 48000, 88200, 96000, 176400, 192000, 384000 })
+        for (int rate : { 8000, 22050, 44100, 48000, 88200, 96000, 176400, 192000, 384000 })
             for (float size : { 0.0f, 200.0f })
             {
                 TypedEngine t (type, rate);
