@@ -1,4 +1,4 @@
-// The 32-line family (Copper, Unobtanium, Lithium): the design's reference figures, where
+// The 32-line family (Copper, Aluminum, Unobtanium, Lithium): the design's reference figures, where
 // the input enters, the mixing and the pair rotation, and that every delay fits its memory.
 
 #include "BlockRotation.h"
