@@ -66,9 +66,13 @@ struct Tank32Table
     float sizeScaleLimit = 1.0e9f;
 };
 
+// Gains, damping coefficients and pair rotation for the internal rate; limits the lines' memory.
 void tank32Constants (PlateEngine& e, const Tank32Table& table);
+// Line lengths, diffusion delays and the read lengths for engine.sizeFactor, then tank32Decay.
 void tank32Size (PlateEngine& e, const Tank32Table& table);
+// Damping gains, output gain and the frame's tone gains for engine.decaySeconds.
 void tank32Decay (PlateEngine& e, const Tank32Table& table);
+// One block: modulation, diffusion, the lines, damping, output taps and mixing (both kernels).
 void tank32Step (PlateEngine& e, const Tank32Table& table, const float* inL, const float* inR, bool highRate);
 
 // The mixing of the 32 lines in place: scale, butterflies at line strides 2, 4, 8, 16, then each
