@@ -60,3 +60,12 @@ add_library(corvane_plugin_core INTERFACE)
 target_link_libraries(corvane_plugin_core INTERFACE Corvane)
 target_include_directories(corvane_plugin_core INTERFACE $<TARGET_PROPERTY:Corvane,INCLUDE_DIRECTORIES>)
 target_compile_definitions(corvane_plugin_core INTERFACE $<TARGET_PROPERTY:Corvane,COMPILE_DEFINITIONS>)
+
+# The embedded typeface's licence travels inside the bundles; tools/run.sh installs it for
+# the VST 2 library and the Standalone.
+set(CORVANE_FONT_LICENCE ${CMAKE_SOURCE_DIR}/editor/fonts/LeagueSpartan-OFL.txt)
+add_custom_command(TARGET Corvane_VST3 POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory "$<TARGET_FILE_DIR:Corvane_VST3>/../Resources"
+    COMMAND ${CMAKE_COMMAND} -E copy ${CORVANE_FONT_LICENCE} "$<TARGET_FILE_DIR:Corvane_VST3>/../Resources/")
+add_custom_command(TARGET Corvane_LV2 POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy ${CORVANE_FONT_LICENCE} "$<TARGET_FILE_DIR:Corvane_LV2>/")

@@ -1,9 +1,23 @@
 #pragma once
 
 #include "Corvane.h"
+#include "EditorLayout.h"
+#include "EditorSkins.h"
+#include "OrrerySlider.h"
 
-// The plug-in window. For now a plain panel at the remembered size.
-class CorvaneEditor : public juce::AudioProcessorEditor
+#include <array>
+#include <memory>
+
+// The plug-in window: a knob and an editable readout per continuous parameter, the type
+// selector, the preset bar and the help line, laid out from EditorLayout.h at any size
+// between 550 x 290 and 1237 x 652. It talks to the processor only through its parameter
+// interface and follows it through its change messages.
+class CorvaneEditor : public juce::AudioProcessorEditor,
+                      public juce::ChangeListener,
+                      public juce::Slider::Listener,
+                      public juce::ComboBox::Listener,
+                      public juce::Button::Listener,
+                      public juce::Label::Listener
 {
 public:
     explicit CorvaneEditor (Corvane& processor);
@@ -11,9 +25,63 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    int getControlParameterIndex (juce::Component&) override;
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void sliderValueChanged (juce::Slider*) override;
+    void sliderDragStarted (juce::Slider*) override;
+    void sliderDragEnded (juce::Slider*) override;
+    void comboBoxChanged (juce::ComboBox*) override;
+    void buttonClicked (juce::Button*) override;
+    void labelTextChanged (juce::Label*) override;
+
+    float getScale() const noexcept { return scale; }
 
 private:
+    void layOut();
+    void refreshTypeDescription();
+    void updateHelpText();
+    void showPresetMenu();
+    void stepPreset (int direction);
+    void toggleMixLock();
+
     Corvane& corvane;
+    // Declared first so that every component below lets go of its skin before the skins go.
+    std::shared_ptr<EditorSkins> skins;
+
+    juce::String typeDescription;
+    juce::String clipboardText;
+    juce::Array<juce::File> allPresets;
+    juce::PopupMenu presetMenu;
+    int currentPresetIndex = -1;
+
+    juce::ComponentBoundsConstrainer constrainer;
+    std::unique_ptr<juce::ResizableCornerComponent> resizeCorner;
+    corvane::EditorPalette palette;
+
+    std::array<std::unique_ptr<OrrerySlider>, corvane::layout::numKnobs> knobs;
+    std::array<std::unique_ptr<juce::Label>, corvane::layout::numKnobs - 1> knobTitles;
+    std::unique_ptr<juce::Label> eqLabel, modLabel;
+    std::unique_ptr<juce::TextButton> mixLockButton;
+    std::unique_ptr<juce::Label> modeLabel;
+    std::unique_ptr<juce::ComboBox> modeComboBox;
+    std::unique_ptr<juce::Label> presetsLabel;
+    std::unique_ptr<juce::TextButton> presetsSelect;
+    std::unique_ptr<juce::ShapeButton> previousPresetButton, nextPresetButton;
+    std::array<std::unique_ptr<juce::Label>, corvane::layout::numKnobs> valueLabels;
+
+    Corvane1980sLookAndFeel* skin1980s = nullptr;
+    Corvane2010sLookAndFeel* skin2010s = nullptr;
+    CorvaneLookAndFeel* defaultSkin = nullptr;
+
+    float scale = 0.75f;
+    int laidOutWidth = 0;
+    int hoverId = 0, lastHoverId = 0;
+    int lastTypeIndex = -1;
+    int helpChanged = 0;
+    juce::String helpText, lastHelpText;
+    juce::String versionText;
+    juce::File factoryFolder, userFolder, designerFolder;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvaneEditor)
 };

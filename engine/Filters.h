@@ -2,6 +2,8 @@
 
 #include "AlignedArray.h"
 
+#include <cmath>
+
 namespace corvane
 {
 
@@ -142,6 +144,18 @@ inline void setCoefficients (Biquad& dst, const Biquad& src)
     dst.b0 = src.b0;
     dst.b1 = src.b1;
     dst.b2 = src.b2;
+}
+
+// One step of a one-pole glide towards `aim`. A step that no longer changes `value` in float,
+// or one that ends within kGlideLanding of `aim` (-140 dB for a gain), lands on `aim`: every
+// smoothed value settles exactly where its parameter says, instead of stopping a few units in
+// the last place short or creeping towards zero through the subnormals.
+constexpr float kGlideLanding = 1.0e-7f;
+
+inline float glide (float value, float aim, float coef)
+{
+    const float next = value + (aim - value) * coef;
+    return (next == value || std::abs (aim - next) < kGlideLanding) ? aim : next;
 }
 
 // One-pole coefficient for a time constant in milliseconds at a given rate.

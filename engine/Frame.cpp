@@ -128,9 +128,9 @@ void PlateEngine::mixWithWet (const float* inL, const float* inR, float* outL, f
     const float dryAim = dryTarget;
     const float c = hostSmoothingCoef;
 
-    // Once both gains sit at the fixed point of their smoothing step they stay there, so
-    // the loop needs no recursion; the result is the same sample for sample.
-    const bool settled = wetGain + (wetAim - wetGain) * c == wetGain && dryGain + (dryAim - dryGain) * c == dryGain;
+    // Once both gains have landed on their aims they stay there, so the loop needs no
+    // recursion; the result is the same sample for sample.
+    const bool settled = wetGain == wetAim && dryGain == dryAim;
     if (settled)
     {
         mixSettled (inL, inR, outL, outR, n, ioL, ioR, wetGain, dryGain);
@@ -140,8 +140,8 @@ void PlateEngine::mixWithWet (const float* inL, const float* inR, float* outL, f
     for (int i = 0; i < n; ++i)
     {
         const float xL = inL[i], xR = inR[i];
-        wet += (wetAim - wet) * c;
-        dry += (dryAim - dry) * c;
+        wet = glide (wet, wetAim, c);
+        dry = glide (dry, dryAim, c);
         outL[i] = wet * ioL[i] + dry * xL;
         outR[i] = wet * ioR[i] + dry * xR;
         ioL[i] = xL;

@@ -422,8 +422,8 @@ void tank16Modulate (PlateEngine& e)
 {
     TankState& t = e.tank;
     const float c = e.blockSmoothingCoef;
-    t.modDepthSmoothed[0] += (e.lfoDepths[0] - t.modDepthSmoothed[0]) * c;
-    t.modDepthSmoothed[1] += (e.lfoDepths[1] - t.modDepthSmoothed[1]) * c;
+    t.modDepthSmoothed[0] = glide (t.modDepthSmoothed[0], e.lfoDepths[0], c);
+    t.modDepthSmoothed[1] = glide (t.modDepthSmoothed[1], e.lfoDepths[1], c);
     const float depthA = t.modDepthSmoothed[0], depthB = t.modDepthSmoothed[1];
     float s0, c0, s1, c1;
     e.lfos[0].tick (s0, c0);

@@ -11,10 +11,12 @@ packages=(
     libgtest-dev libbenchmark-dev
     liblilv-dev lv2-dev
     clang libclang-rt-14-dev
+    fonts-league-spartan
 )
-# Ardour's headless scanners serve as an independent host in the tests.
+# Ardour's headless scanners serve as an independent host in the tests; the editor's window
+# tests run on a private Xvfb display and take screenshots with xwd.
 if [ "${1:-}" = "--with-test-hosts" ]; then
-    packages+=(ardour)
+    packages+=(ardour xvfb x11-apps)
 fi
 
 missing=()

@@ -16,6 +16,10 @@ cp -R "$artefacts/VST3/Corvane.vst3" "$HOME/.vst3/"
 cp -R "$artefacts/LV2/Corvane.lv2" "$HOME/.lv2/"
 install -m 755 "$artefacts/Standalone/Corvane" "$HOME/.local/bin/Corvane"
 install -m 755 "$build/tools/corvane-render" "$HOME/.local/bin/corvane-render"
+# The editor's embedded typeface is under the SIL Open Font License (the bundles carry it too).
+docs="$HOME/.local/share/doc/corvane"
+mkdir -p "$docs"
+install -m 644 "$root/editor/fonts/LeagueSpartan-OFL.txt" "$docs/"
 
 # Factory presets into the library's Factory folder: CORVANE_DATA_DIR, else the XDG data
 # folder (a relative XDG_DATA_HOME does not count), as the plug-in looks for them.
@@ -40,5 +44,6 @@ echo "  VST3        $HOME/.vst3/Corvane.vst3"
 echo "  LV2         $HOME/.lv2/Corvane.lv2"
 echo "  Standalone  $HOME/.local/bin/Corvane"
 echo "  Renderer    $HOME/.local/bin/corvane-render"
+echo "  Font licence $docs/LeagueSpartan-OFL.txt"
 echo "  Presets     $factory (${#factory_presets[@]} factory presets)"
 echo "Demo render (Chrome, default settings): $demo"

@@ -259,3 +259,27 @@ TEST_F (Engine, AnyHostRateGivesFiniteOutput)
         EXPECT_TRUE (allFinite (render (e, impulse (2000), 64))) << rate;
     }
 }
+
+TEST_F (Engine, SmoothedValuesLandOnTheirTargetsWhateverTheHistory)
+{
+    // Changes that arrive while audio plays: every glide must end exactly on its target, not a
+    // few units in the last place short of it.
+    const Stereo in = noise (48000, 0.5f);
+    render (engine, in, 512);
+    for (float mix : { 25.0f, 50.0f, 100.0f, 0.0f })
+    {
+        setPlain (engine, kMix, mix);
+        setPlain (engine, kModDepth, mix * 0.7f);
+        setPlain (engine, kWidth, 2.0f * mix);
+        render (engine, in, 333); // two seconds: 40 time constants
+        render (engine, in, 512);
+        EXPECT_EQ (engine.wetGain, engine.wetScale * engine.wetTarget) << mix;
+        EXPECT_EQ (engine.dryGain, engine.dryTarget) << mix;
+        EXPECT_EQ (engine.tank.modDepthSmoothed[0], engine.lfoDepths[0]) << mix;
+        EXPECT_EQ (engine.tank.modDepthSmoothed[1], engine.lfoDepths[1]) << mix;
+    }
+    // Mix 0 after all that is the dry input, bit for bit: a null test against the dry track.
+    const Stereo out = render (engine, in, 100);
+    EXPECT_EQ (out.left, in.left);
+    EXPECT_EQ (out.right, in.right);
+}

@@ -44,7 +44,9 @@ struct Setting
     std::uint64_t expected;
 };
 
-// Half a second of noise, then a tail of silence as long again.
+// Half a second of noise, then a tail of silence as long again. The settings are made after
+// the type is built, so at 48 kHz (no re-initialisation) the modulation depth glides in over
+// the first blocks of the render.
 Stereo renderSetting (const Setting& s)
 {
     PlateEngine e;
@@ -86,7 +88,7 @@ void expectUnchanged (const Setting (&settings)[N])
 TEST (ReferenceRenders, ChromeOutputIsUnchanged)
 {
     const Setting settings[] = {
-        { "defaults 48k", kChrome, 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0xf5d7a2eb545ebfc7ull },
+        { "defaults 48k", kChrome, 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0x7cab10c75de0abb8ull },
         { "wet, long, modulated 44.1k", kChrome, 44100, 37, 100.0f, 23.0f, 30.0f, 200.0f, 200.0f, 3.0f, 1.0f, 6.0f, -6.0f, 0x8d86987cdcbc2252ull },
         { "small, short 48k", kChrome, 48000, 1, 80.0f, 500.0f, 0.1f, 0.0f, 0.0f, 0.1f, 0.0f, -12.0f, 12.0f, 0x6b6bb9738108c403ull },
         { "high rate 96k", kChrome, 96000, 1024, 100.0f, 10.0f, 5.0f, 120.0f, 150.0f, 1.0f, 0.7f, 0.0f, 0.0f, 0xe16ec8b0cef1e8f1ull },
@@ -98,19 +100,19 @@ TEST (ReferenceRenders, ChromeOutputIsUnchanged)
 TEST (ReferenceRenders, OtherSixteenLineTypesOutputIsUnchanged)
 {
     const Setting settings[] = {
-        { "modulated 48k", kSteel, 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0x9d7a6fb0c39f8731ull },
+        { "modulated 48k", kSteel, 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0x173683dbc2c4d882ull },
         { "long, large 192k", kSteel, 192000, 64, 100.0f, 5.0f, 30.0f, 200.0f, 150.0f, 2.0f, 1.0f, 3.0f, -3.0f, 0x838944d7a46888e6ull },
-        { "modulated 48k", kCobalt, 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0xe4878ff429c5684cull },
+        { "modulated 48k", kCobalt, 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0xa82f0ed281b7f55full },
         { "short, small 96k", kCobalt, 96000, 37, 100.0f, 20.0f, 0.5f, 0.0f, 0.0f, 0.1f, 0.2f, -6.0f, 6.0f, 0xc091ad879d61ed15ull },
         { "modulated 44.1k", kBrass, 44100, 1024, 70.0f, 10.0f, 5.0f, 120.0f, 100.0f, 1.0f, 0.7f, 0.0f, 0.0f, 0x1b39bfa06a058331ull },
         { "high rate 96k", kBrass, 96000, 1, 100.0f, 0.0f, 2.0f, 60.0f, 200.0f, 3.0f, 1.0f, 0.0f, 0.0f, 0xc6d7bb51ce6d7f70ull },
         { "modulated 48k", kOsmium, 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0x46ef06e37fcd38eeull },
         { "largest 192k", kOsmium, 192000, 256, 100.0f, 0.0f, 10.0f, 200.0f, 100.0f, 0.5f, 1.0f, 0.0f, 0.0f, 0x77162c70a7d23e00ull },
-        { "modulated 48k", kAdamantium, 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0x3f1261c53951c308ull },
+        { "modulated 48k", kAdamantium, 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0xd6111b5bdd8d1ea3ull },
         { "largest 192k", kAdamantium, 192000, 37, 100.0f, 3.0f, 12.0f, 200.0f, 120.0f, 2.0f, 1.0f, -3.0f, 3.0f, 0x678af9fa54e2f559ull },
         { "modulated 44.1k", kTitanium, 44100, 1024, 80.0f, 5.0f, 6.0f, 150.0f, 100.0f, 1.0f, 0.8f, 0.0f, 0.0f, 0x0f0c4518c386d8a6ull },
         { "largest 192k", kTitanium, 192000, 512, 100.0f, 0.0f, 30.0f, 200.0f, 100.0f, 0.5f, 1.0f, 0.0f, 0.0f, 0xb8a0affebe7c747aull },
-        { "modulated 48k", kRadium, 48000, 1, 60.0f, 0.0f, 2.0f, 80.0f, 180.0f, 3.0f, 0.6f, 0.0f, 0.0f, 0x0079b4f03221ac38ull },
+        { "modulated 48k", kRadium, 48000, 1, 60.0f, 0.0f, 2.0f, 80.0f, 180.0f, 3.0f, 0.6f, 0.0f, 0.0f, 0xa191d20267634444ull },
         { "high rate 96k", kRadium, 96000, 4096, 100.0f, 50.0f, 8.0f, 100.0f, 100.0f, 0.5f, 0.5f, 6.0f, -6.0f, 0xb84ee1591119c01dull },
     };
     expectUnchanged (settings);

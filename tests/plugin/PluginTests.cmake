@@ -50,3 +50,41 @@ set_tests_properties(ardour_scanners_find_corvane PROPERTIES SKIP_RETURN_CODE 77
 
 # The settings-document fuzzer, in a clang build of its own.
 include(${CMAKE_CURRENT_LIST_DIR}/../fuzz/Fuzz.cmake)
+
+# The embedded typeface can be made again from the Debian font package, byte for byte.
+add_test(NAME typeface_data_regenerates_from_debian_font
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/typeface_regenerates.sh
+        $<TARGET_FILE:corvane-typeface-gen> ${CMAKE_SOURCE_DIR})
+set_tests_properties(typeface_data_regenerates_from_debian_font PROPERTIES SKIP_RETURN_CODE 77)
+
+# A real window: the Standalone under a private Xvfb, checked from a screenshot.
+add_executable(corvane_screenshot_check ${CMAKE_CURRENT_LIST_DIR}/hosts/ScreenshotCheck.cpp)
+add_test(NAME standalone_shows_the_editor
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/hosts/with_xvfb.sh
+        ${CMAKE_CURRENT_LIST_DIR}/hosts/standalone_screenshot_test.sh
+        $<TARGET_FILE:Corvane_Standalone> $<TARGET_FILE:corvane_screenshot_check>)
+set_tests_properties(standalone_shows_the_editor PROPERTIES SKIP_RETURN_CODE 77 LABELS "slow;display" TIMEOUT 90)
+
+# The VST3 and LV2 editors in a JUCE-based host, opened and closed in windows on a private
+# Xvfb display. A JUCE build of its own, with both hosting formats.
+add_executable(corvane_editor_host_test
+    ${CMAKE_CURRENT_LIST_DIR}/hosts/EditorHostTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/JuceTestMain.cpp)
+target_link_libraries(corvane_editor_host_test PRIVATE
+    juce::juce_audio_processors
+    juce::juce_recommended_config_flags
+    GTest::gtest
+    png jpeg z X11)
+target_compile_definitions(corvane_editor_host_test PRIVATE
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_LV2=1
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    CORVANE_VST3_LIBRARY="$<TARGET_FILE:Corvane_VST3>"
+    CORVANE_LV2_BUNDLE="$<TARGET_FILE_DIR:Corvane_LV2>"
+    CORVANE_LV2_URI="${CORVANE_LV2_URI}")
+add_dependencies(corvane_editor_host_test Corvane_VST3 Corvane_LV2)
+add_test(NAME hosted_editors_open_and_close
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/hosts/with_xvfb.sh $<TARGET_FILE:corvane_editor_host_test>)
+set_tests_properties(hosted_editors_open_and_close PROPERTIES SKIP_RETURN_CODE 77 LABELS "slow;display" TIMEOUT 300)
