@@ -391,7 +391,7 @@ void tank32Step (PlateEngine& e, const Tank32Table& table, const float* inL, con
     // Modulation: four smoothed depths, four LFOs in quadrature pairs for the sixteen modulated reads.
     const float c = e.blockSmoothingCoef;
     for (int i = 0; i < 4; ++i)
-        t.modDepthSmoothed[i] += (e.lfoDepths[i] - t.modDepthSmoothed[i]) * c;
+        t.modDepthSmoothed[i] = glide (t.modDepthSmoothed[i], e.lfoDepths[i], c);
     const float depthA = t.modDepthSmoothed[0], depthB = t.modDepthSmoothed[1];
     const float depthC = t.modDepthSmoothed[2], depthD = t.modDepthSmoothed[3];
     float s0, c0, s1, c1, s2, c2, s3, c3;
