@@ -92,6 +92,24 @@ void plate (benchmark::State& state, int typeIndex, int rate, int block, bool si
     runEngine (state, e, rate, block, silent);
 }
 
+// A Type change as the message thread makes it: clearing and rebuilding the tank while the
+// audio thread passes the dry signal. Alternates between two types, so every change counts.
+void typeChange (benchmark::State& state, int fromIndex, int toIndex, int rate)
+{
+    PlateEngine e;
+    setDefaults (e);
+    e.setNormalised (kSize, 1.0f);
+    e.prepare (rate);
+    const float from = e.toNormalised (kType, (float) builtPlateType (fromIndex).type + 1.0f);
+    const float to = e.toNormalised (kType, (float) builtPlateType (toIndex).type + 1.0f);
+    bool forward = true;
+    for (auto _ : state)
+    {
+        e.setNormalised (kType, forward ? to : from);
+        forward = ! forward;
+    }
+}
+
 const bool kRegistered = [] {
     for (int rate : kRates)
         benchmark::RegisterBenchmark (("Frame/rate:" + std::to_string (rate)).c_str(), frameOnly, rate);
@@ -104,6 +122,12 @@ const bool kRegistered = [] {
                                               plate, t, rate, block, false);
         benchmark::RegisterBenchmark ((name + "/silentTail/rate:48000/block:512").c_str(), plate, t, 48000, 512, true);
     }
+    for (int t = 1; t < numBuiltPlateTypes(); ++t)
+        for (int rate : { 48000, 192000 })
+            benchmark::RegisterBenchmark (("TypeChange/" + std::string (builtPlateType (0).name) + "-" + builtPlateType (t).name
+                                           + "/rate:" + std::to_string (rate)).c_str(),
+                                          typeChange, 0, t, rate)
+                ->Unit (benchmark::kMicrosecond);
     return true;
 }();
 } // namespace

@@ -58,7 +58,7 @@ void DelayLine::setCapacity (int requestedLength)
     std::fill (rampDelay_, rampDelay_ + kTaps, 100.0f);
 }
 
-void DelayLine::setActiveLength (int length)
+void DelayLine::setActiveLength (int length, bool cleared)
 {
     int active = 1;
     while (active < length && active < capacity_)
@@ -66,7 +66,7 @@ void DelayLine::setActiveLength (int length)
     // Memory outside the active part is kept zero, so clear() need not touch it and a later,
     // longer active part starts silent.
     const int previous = mask + 1;
-    if (active < previous)
+    if (active < previous && ! cleared)
         std::fill (buffer.data() + active, buffer.data() + previous, 0.0f);
     mask = active - 1;
     writeIndex &= mask;

@@ -20,7 +20,10 @@ public:
     // Uses only the first power of two >= length of the allocated memory (never more than the
     // capacity), so a type whose lines are short keeps its write heads inside the caches.
     // Never allocates. Meant for a cleared line: positions are taken modulo the new size.
-    void setActiveLength (int length);
+    // `cleared`: nothing was written since the last clear(), so the whole memory is zero and
+    // a shorter active part needs no zeroing behind it (a Type change then costs only the
+    // clear of what the old type used).
+    void setActiveLength (int length, bool cleared = false);
     int activeCapacity() const { return mask + 1; }
 
     // Zeroes memory and read state; keeps capacity and write index.

@@ -22,11 +22,11 @@ PlateEngine::PlateEngine()
 {
     fillParamTable (params);
 
-    // Final capacities straight away (2,883,584 floats); later clears never reallocate.
+    // Final capacities straight away (3,932,160 floats); later clears never reallocate.
     for (auto& line : preDelayLine)
         line.setCapacity (65536);
-    for (auto& line : diffusionLines)
-        line.setCapacity (32768);
+    for (int j = 0; j < 20; ++j)
+        diffusionLines[j].setCapacity (diffusionLineCapacity (j));
     setLineCapacities();
     dispersionState.allocate (kDispersionSections);
     batchL.allocate (kMaxBatchSamples);
@@ -141,8 +141,8 @@ void PlateEngine::setLineCapacities()
 {
     for (int k = 0; k < 32; ++k)
     {
-        mainSegments[k].setCapacity (k < 16 ? 32768 : 65536);
-        entrySegments[k].setCapacity (16384);
+        mainSegments[k].setCapacity (mainSegmentCapacity (k));
+        entrySegments[k].setCapacity (entrySegmentCapacity (k));
     }
 }
 

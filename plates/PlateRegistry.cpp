@@ -1,6 +1,7 @@
 #include "PlateRegistry.h"
 
 #include "PlateTypes.h"
+#include "Tank32.h"
 
 namespace corvane
 {
@@ -8,7 +9,8 @@ namespace corvane
 namespace
 {
 const PlateTypeDef* const kBuilt[] = {
-    &kChromeType, &kSteelType, &kCobaltType, &kBrassType, &kOsmiumType, &kAdamantiumType, &kTitaniumType, &kRadiumType,
+    &kChromeType, &kSteelType, &kCobaltType, &kBrassType, &kCopperType, &kAluminumType, &kUnobtaniumType, &kOsmiumType,
+    &kAdamantiumType, &kTitaniumType, &kRadiumType, &kLithiumType,
 };
 constexpr int kNumBuilt = (int) (sizeof (kBuilt) / sizeof (kBuilt[0]));
 } // namespace

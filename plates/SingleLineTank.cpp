@@ -31,7 +31,8 @@ void SingleLineTank::constants (PlateEngine& e, const Tank16Table& table)
     tank16Constants (e, table);
 
     // Use only the memory the longest setting needs (Size 200 %, full modulation, a block of
-    // reading ahead), so clearing and the caches see no more than that.
+    // reading ahead), so clearing and the caches see no more than that. This runs right after
+    // the engine's clear, so the lines are all zero and need no zeroing behind their new ends.
     const float saved = e.sizeFactor;
     e.sizeFactor = 2.0f;
     tank16Lengths (e, table);
@@ -40,8 +41,8 @@ void SingleLineTank::constants (PlateEngine& e, const Tank16Table& table)
     const int block = 2 * e.current->frame.blockSamples + 4;
     const int modulation = (int) (128.0f * e.internalRate / e.hostRate) + 4;
     for (int k = 0; k < kLines; ++k)
-        line (e, k).setActiveLength (t.lineLengthInt[k] + modulation + block);
-    tank16LimitDiffusionMemory (e, block);
+        line (e, k).setActiveLength (t.lineLengthInt[k] + modulation + block, true);
+    tank16LimitDiffusionMemory (e, block, true);
 }
 
 void SingleLineTank::size (PlateEngine& e, const Tank16Table& table)

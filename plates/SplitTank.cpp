@@ -13,7 +13,8 @@ namespace
 constexpr int kLines = kTank16Lines;
 
 // Longest delay each line can need at this internal rate (Size 200 %, full modulation depth,
-// one block of reading ahead of the write), so the lines can use only that much memory.
+// one block of reading ahead of the write), so the lines can use only that much memory. Runs
+// inside the type's initialisation, right after the engine's clear: the lines are all zero.
 void limitLineMemory (PlateEngine& e, const Tank16Table& table)
 {
     const float saved = e.sizeFactor;
@@ -25,10 +26,10 @@ void limitLineMemory (PlateEngine& e, const Tank16Table& table)
     const int modulation = (int) (128.0f * e.internalRate / e.hostRate) + 4;
     for (int k = 0; k < kLines; ++k)
     {
-        SplitTank::entrySegment (e, k).setActiveLength (std::max (t.entryLength[k], 0) + block);
-        e.mainSegments[k].setActiveLength (std::max (t.mainLength[k], (int) t.mainLengthMod[k]) + modulation + block);
+        SplitTank::entrySegment (e, k).setActiveLength (std::max (t.entryLength[k], 0) + block, true);
+        e.mainSegments[k].setActiveLength (std::max (t.mainLength[k], (int) t.mainLengthMod[k]) + modulation + block, true);
     }
-    tank16LimitDiffusionMemory (e, block);
+    tank16LimitDiffusionMemory (e, block, true);
 }
 } // namespace
 

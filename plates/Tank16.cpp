@@ -31,11 +31,11 @@ float loopGain (float lengthSamples, float seconds, float rateHz)
 
 // Three damping stages per line: a low shelf at corner 1 setting the low and mid decay, then
 // two high shelves whose ratios bring the upper bands to their own decay times.
-void dampScalar (TankState& t, int n, bool thirdStage)
+void dampScalar (TankState& t, int n, bool thirdStage, int lines)
 {
     const float g1 = t.dampCoef[0], g2 = t.dampCoef[1], g3 = t.dampCoef[2];
     const float k1 = 1.0f - g1, k2 = 1.0f - g2, k3 = 1.0f - g3;
-    for (int line = 0; line < kLines; ++line)
+    for (int line = 0; line < lines; ++line)
     {
         float* p = t.line[line].s;
         const float mid = t.midDecayGain[line], low = t.lowDecayGain[line];
@@ -66,12 +66,12 @@ void dampScalar (TankState& t, int n, bool thirdStage)
 // vector holds one sample of four lines, whose recursions then run side by side. Bit-identical
 // to the scalar version; about four times faster, as the per-line recursions cannot vectorise.
 template <bool ThirdStage>
-void dampSse (TankState& t, int n)
+void dampSse (TankState& t, int n, int lines)
 {
     const __m128 g1 = _mm_set1_ps (t.dampCoef[0]), g2 = _mm_set1_ps (t.dampCoef[1]), g3 = _mm_set1_ps (t.dampCoef[2]);
     const __m128 k1 = _mm_set1_ps (1.0f - t.dampCoef[0]), k2 = _mm_set1_ps (1.0f - t.dampCoef[1]),
                  k3 = _mm_set1_ps (1.0f - t.dampCoef[2]);
-    for (int first = 0; first < kLines; first += 4)
+    for (int first = 0; first < lines; first += 4)
     {
         float* p0 = t.line[first].s;
         float* p1 = t.line[first + 1].s;
@@ -131,12 +131,12 @@ __attribute__ ((target ("avx"))) inline void transposeHalves (__m256 (&c)[4])
 }
 
 template <bool ThirdStage>
-__attribute__ ((target ("avx"))) void dampAvx (TankState& t, int n)
+__attribute__ ((target ("avx"))) void dampAvx (TankState& t, int n, int lines)
 {
     const __m256 g1 = _mm256_set1_ps (t.dampCoef[0]), g2 = _mm256_set1_ps (t.dampCoef[1]), g3 = _mm256_set1_ps (t.dampCoef[2]);
     const __m256 k1 = _mm256_set1_ps (1.0f - t.dampCoef[0]), k2 = _mm256_set1_ps (1.0f - t.dampCoef[1]),
                  k3 = _mm256_set1_ps (1.0f - t.dampCoef[2]);
-    for (int first = 0; first < kLines; first += 8)
+    for (int first = 0; first < lines; first += 8)
     {
         float* p[8];
         for (int k = 0; k < 8; ++k)
@@ -303,15 +303,15 @@ bool tank16HasEightLineDamping()
 #endif
 }
 
-void tank16DampLines (TankState& t, int n, bool thirdStage, DampingForm form)
+void tank16DampLines (TankState& t, int n, bool thirdStage, DampingForm form, int lines)
 {
 #if defined(CORVANE_AVX_PATHS)
     if ((form == DampingForm::eightLines || form == DampingForm::fastest) && cpuFeatures().avx && (n & 3) == 0)
     {
         if (thirdStage)
-            dampAvx<true> (t, n);
+            dampAvx<true> (t, n, lines);
         else
-            dampAvx<false> (t, n);
+            dampAvx<false> (t, n, lines);
         return;
     }
 #endif
@@ -319,13 +319,13 @@ void tank16DampLines (TankState& t, int n, bool thirdStage, DampingForm form)
     if (form != DampingForm::plain)
     {
         if (thirdStage)
-            dampSse<true> (t, n);
+            dampSse<true> (t, n, lines);
         else
-            dampSse<false> (t, n);
+            dampSse<false> (t, n, lines);
         return;
     }
 #endif
-    dampScalar (t, n, thirdStage);
+    dampScalar (t, n, thirdStage, lines);
 }
 
 void tank16Constants (PlateEngine& e, const Tank16Table& table)
@@ -381,14 +381,14 @@ void tank16Lengths (PlateEngine& e, const Tank16Table& table)
     }
 }
 
-void tank16LimitDiffusionMemory (PlateEngine& e, int marginSamples)
+void tank16LimitDiffusionMemory (PlateEngine& e, int marginSamples, bool cleared)
 {
     const TankState& t = e.tank;
     int longest = 0;
     for (int j = 0; j < kDiffusionStages; ++j)
         longest = std::max ({ longest, t.diffusionDelayL[j], t.diffusionDelayR[j] });
     for (auto& line : e.diffusionLines)
-        line.setActiveLength (longest + marginSamples);
+        line.setActiveLength (longest + marginSamples, cleared);
 }
 
 void tank16Decay (PlateEngine& e, const Tank16Table& table)

@@ -59,8 +59,8 @@ void tank16Constants (PlateEngine& e, const Tank16Table& table);
 // Line lengths, total, diffusion delays and their running sums for engine.sizeFactor.
 void tank16Lengths (PlateEngine& e, const Tank16Table& table);
 // Lets the diffusion lines use only what the current lengths need plus `marginSamples`; run
-// with the lengths of the longest Size.
-void tank16LimitDiffusionMemory (PlateEngine& e, int marginSamples);
+// with the lengths of the longest Size. `cleared` as DelayLine::setActiveLength.
+void tank16LimitDiffusionMemory (PlateEngine& e, int marginSamples, bool cleared = false);
 // Damping gains, output gain and the frame's tone gains for engine.decaySeconds.
 void tank16Decay (PlateEngine& e, const Tank16Table& table);
 // The slowest 60 dB decay of any band, in seconds, at engine.decaySeconds and the current lengths.
@@ -78,9 +78,11 @@ void tank16Mix (TankState& t, int n);
 void tank16Output (PlateEngine& e, int n);
 
 // Ways to run the lines' three-stage damping; all give the same bits. `fastest` picks the
-// widest this CPU has; `eightLines` falls back to `fourLines` where AVX is missing.
+// widest this CPU has; `eightLines` falls back to `fourLines` where AVX is missing. `lines`
+// (a multiple of 8) is 32 for the 32-line family, which damps the same way.
 enum class DampingForm { plain, fourLines, eightLines, fastest };
-void tank16DampLines (TankState& t, int n, bool thirdStage, DampingForm form = DampingForm::fastest);
+void tank16DampLines (TankState& t, int n, bool thirdStage, DampingForm form = DampingForm::fastest,
+                      int lines = kTank16Lines);
 // Whether `eightLines` runs as itself on this CPU.
 bool tank16HasEightLineDamping();
 

@@ -327,28 +327,34 @@ TEST (FastPaths, CascadePairMatchesTwoCascades)
 
 TEST (FastPaths, VectorisedDampingMatchesScalar)
 {
-    PlateEngine engine;
-    setDefaults (engine);
-    render (engine, noise (48000, 0.5f), 512); // real gains and states
     if (! tank16HasEightLineDamping())
         std::cout << "[          ] no AVX here: the eight-line damping runs as the four-line one\n";
-    for (bool third : { true, false })
-        for (DampingForm form : { DampingForm::fourLines, DampingForm::eightLines, DampingForm::fastest })
-        {
-            TankState a = engine.tank;
-            TankState b = engine.tank;
-            for (int block = 0; block < 3; ++block) // states carried from block to block
+    // Chrome's 16 lines and Copper's 32.
+    struct Row { int type; int lines; };
+    for (const Row& r : { Row { kChrome, 16 }, Row { kCopper, 32 } })
+    {
+        PlateEngine engine;
+        setDefaults (engine);
+        setPlain (engine, kType, (float) r.type + 1.0f);
+        render (engine, noise (48000, 0.5f), 512); // real gains and states
+        for (bool third : { true, false })
+            for (DampingForm form : { DampingForm::fourLines, DampingForm::eightLines, DampingForm::fastest })
             {
-                tank16DampLines (a, 32, third, form);
-                tank16DampLines (b, 32, third, DampingForm::plain);
+                TankState a = engine.tank;
+                TankState b = engine.tank;
+                for (int block = 0; block < 3; ++block) // states carried from block to block
+                {
+                    tank16DampLines (a, 32, third, form, r.lines);
+                    tank16DampLines (b, 32, third, DampingForm::plain, r.lines);
+                }
+                for (int k = 0; k < r.lines; ++k)
+                    for (int i = 0; i < 32; ++i)
+                        ASSERT_EQ (a.line[k].s[i], b.line[k].s[i]) << "line " << k << " form " << (int) form;
+                for (int s = 0; s < 3; ++s)
+                    for (int k = 0; k < r.lines; ++k)
+                        ASSERT_EQ (a.dampState[s][k], b.dampState[s][k]) << "form " << (int) form;
             }
-            for (int k = 0; k < 16; ++k)
-                for (int i = 0; i < 32; ++i)
-                    ASSERT_EQ (a.line[k].s[i], b.line[k].s[i]) << "line " << k << " form " << (int) form;
-            for (int s = 0; s < 3; ++s)
-                for (int k = 0; k < 16; ++k)
-                    ASSERT_EQ (a.dampState[s][k], b.dampState[s][k]) << "form " << (int) form;
-        }
+    }
 }
 
 TEST (FastPaths, FeedForwardSectionMatchesTheRecursion)

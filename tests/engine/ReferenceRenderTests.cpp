@@ -117,3 +117,22 @@ TEST (ReferenceRenders, OtherSixteenLineTypesOutputIsUnchanged)
     };
     expectUnchanged (settings);
 }
+
+TEST (ReferenceRenders, ThirtyTwoLineTypesOutputIsUnchanged)
+{
+    const Setting settings[] = {
+        { "defaults 48k", kCopper, 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0x31db9bab320aeb86ull },
+        { "wet, long, modulated 44.1k", kCopper, 44100, 37, 100.0f, 23.0f, 30.0f, 200.0f, 200.0f, 3.0f, 1.0f, 6.0f, -6.0f, 0x18fe04a7ac957bfbull },
+        { "high rate 192k", kCopper, 192000, 64, 60.0f, 5.0f, 2.0f, 200.0f, 50.0f, 2.0f, 0.3f, 3.0f, 3.0f, 0x8ede539bf0f593fcull },
+        { "defaults 48k", kAluminum, 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0xbd8decbfaf9656edull },
+        { "saturated size, modulated 44.1k", kAluminum, 44100, 37, 100.0f, 23.0f, 30.0f, 200.0f, 200.0f, 3.0f, 1.0f, 6.0f, -6.0f, 0xdd862be3c67446f0ull },
+        { "high rate 192k", kAluminum, 192000, 64, 60.0f, 5.0f, 2.0f, 99.0f, 50.0f, 2.0f, 0.3f, 3.0f, 3.0f, 0x7211fae3f5baa3d6ull },
+        { "defaults 48k", kUnobtanium, 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0xb09e52d5d2d38f86ull },
+        { "small, short 48k", kUnobtanium, 48000, 1, 80.0f, 500.0f, 0.1f, 0.0f, 0.0f, 0.1f, 0.0f, -12.0f, 12.0f, 0x4a7b176bcc42c1abull },
+        { "high rate 96k", kUnobtanium, 96000, 1024, 100.0f, 10.0f, 5.0f, 120.0f, 150.0f, 1.0f, 0.7f, 0.0f, 0.0f, 0x88fa76c3b128c13dull },
+        { "defaults 48k", kLithium, 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0x0f7aba6a366449bfull },
+        { "wet, long, modulated 44.1k", kLithium, 44100, 37, 100.0f, 23.0f, 30.0f, 200.0f, 200.0f, 3.0f, 1.0f, 6.0f, -6.0f, 0x792a56c1a46e5eabull },
+        { "high rate 192k", kLithium, 192000, 64, 60.0f, 5.0f, 2.0f, 200.0f, 50.0f, 2.0f, 0.3f, 3.0f, 3.0f, 0x96a4a74e2f744a51ull },
+    };
+    expectUnchanged (settings);
+}

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 
@@ -110,5 +111,40 @@ TEST (Allocation, NothingAfterConstruction)
     }
     EXPECT_EQ (allocations, 0);
     EXPECT_GT (tail, 0.0f);
+    EXPECT_TRUE (engine.ready);
+}
+
+TEST (Allocation, NothingWhenSwitchingTypeWhilePlaying)
+{
+    PlateEngine engine;
+    const Stereo in = noise (4096, 0.5f);
+    Stereo out (4096);
+    for (int i = 0; i < kNumParams; ++i)
+        engine.setNormalised (i, engine.defaultNormalisedValue (i));
+    engine.setNormalised (kModDepth, 1.0f);
+    engine.setNormalised (kSize, 1.0f);
+
+    long allocations = 0;
+    bool finite = true;
+    {
+        Counted c;
+        for (int rate : { 48000, 192000, 44100 })
+        {
+            engine.prepare (rate);
+            // Every built type after every other, with audio between the changes.
+            for (int round = 0; round < 2; ++round)
+                for (int t = 0; t < numBuiltPlateTypes(); ++t)
+                {
+                    setPlain (engine, kType, (float) builtPlateType (t).type + 1.0f);
+                    for (int k = 0; k + 512 <= 4096; k += 512)
+                        engine.process (in.left.data() + k, in.right.data() + k, out.left.data() + k, out.right.data() + k, 512);
+                    for (std::size_t i = 0; i < out.size(); ++i)
+                        finite = finite && std::isfinite (out.left[i]) && std::isfinite (out.right[i]);
+                }
+        }
+        allocations = c.count();
+    }
+    EXPECT_EQ (allocations, 0);
+    EXPECT_TRUE (finite);
     EXPECT_TRUE (engine.ready);
 }
