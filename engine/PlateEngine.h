@@ -141,4 +141,9 @@ private:
 // 0 while no type runs, as blocks then pass through. Allocates nothing.
 float tailSeconds (const PlateEngine& e);
 
+// How long the running tank takes to fall 60 dB when its slowest band is set to decay in
+// `bandSeconds`: stretched for the shortest of the first `lines` lines, whose loop runs longest
+// past the length its gains assume, plus the diffusion allpasses' own ring.
+float tankRingSeconds (const PlateEngine& e, float bandSeconds, int lines);
+
 } // namespace corvane

@@ -18,6 +18,37 @@ constexpr float kHeadroomDb = 24.0f;
 constexpr float kFilterSeconds = 0.02f;
 } // namespace
 
+float tankRingSeconds (const PlateEngine& e, float bandSeconds, int lines)
+{
+    const TankState& t = e.tank;
+
+    // Each line's gain is set for its nominal length, but its loop is longer by up to a block
+    // of latency and the modulation's reach; the shortest line is stretched the most, and
+    // with energy-preserving mixing the whole tank decays no slower than its slowest line.
+    float shortest = t.lineLength[0];
+    for (int k = 1; k < lines; ++k)
+        shortest = std::min (shortest, t.lineLength[k]);
+    shortest = std::max (shortest, 1.0f);
+    float reach = 0.0f;
+    for (float depth : e.lfoDepths)
+        reach = std::max (reach, std::abs (depth));
+    const float tank = bandSeconds * (shortest + e.controlBlock + reach) / shortest;
+
+    // A diffusion allpass keeps ringing on its own, whatever the Decay: |g| per pass of its
+    // loop. Long stages at gain 0.618 ring for several seconds, and what they ring feeds the
+    // tank, so the two times add.
+    float diffusion = 0.0f;
+    for (int j = 0; j < kDiffusionStages; ++j)
+    {
+        const float g = std::abs (j < 3 ? t.diffusionGain1 : t.diffusionGain2);
+        if (! (g > 0.0f && g < 1.0f))
+            continue;
+        const float loopSeconds = (float) std::max ({ t.diffusionDelayL[j], t.diffusionDelayR[j], 1 }) / e.internalRate;
+        diffusion = std::max (diffusion, loopSeconds * 60.0f / (-20.0f * std::log10 (g)));
+    }
+    return tank + diffusion;
+}
+
 float tailSeconds (const PlateEngine& e)
 {
     if (e.current == nullptr || e.current->ringSeconds == nullptr)

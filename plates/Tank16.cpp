@@ -420,21 +420,8 @@ void tank16Decay (PlateEngine& e, const Tank16Table& table)
 
 float tank16RingSeconds (const PlateEngine& e, const Tank16Table& table)
 {
-    const TankState& t = e.tank;
     const float d = e.decaySeconds;
-    const float longest = std::max ({ d, table.lowSeconds.at (d), table.high1Seconds.at (d), table.high2Seconds.at (d) });
-
-    // Each line's gain is set for its nominal length, but its loop is longer by up to a block
-    // of latency and the modulation's reach; the shortest line is stretched the most, and
-    // with energy-preserving mixing the whole tank decays no slower than its slowest line.
-    float shortest = t.lineLength[0];
-    for (int k = 1; k < kLines; ++k)
-        shortest = std::min (shortest, t.lineLength[k]);
-    shortest = std::max (shortest, 1.0f);
-    float reach = 0.0f;
-    for (float depth : e.lfoDepths)
-        reach = std::max (reach, std::abs (depth));
-    return longest * (shortest + e.controlBlock + reach) / shortest;
+    return tankRingSeconds (e, std::max ({ d, table.lowSeconds.at (d), table.high1Seconds.at (d), table.high2Seconds.at (d) }), kLines);
 }
 
 void tank16Modulate (PlateEngine& e)

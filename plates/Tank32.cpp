@@ -357,6 +357,12 @@ void tank32Size (PlateEngine& e, const Tank32Table& table)
     tank32Decay (e, table);
 }
 
+float tank32RingSeconds (const PlateEngine& e, const Tank32Table& table)
+{
+    const float d = e.decaySeconds;
+    return tankRingSeconds (e, std::max ({ d, table.lowSeconds.at (d), table.high1Seconds.at (d), table.high2Seconds.at (d) }), kLines);
+}
+
 void tank32Decay (PlateEngine& e, const Tank32Table& table)
 {
     TankState& t = e.tank;

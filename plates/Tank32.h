@@ -81,6 +81,9 @@ void tank32Step (PlateEngine& e, const Tank32Table& table, const float* inL, con
 enum class MixForm { plain, fastest };
 void tank32Mix (TankState& t, int n, PairCoupling coupling, MixForm form = MixForm::fastest);
 
+// How long the tank takes to fall 60 dB at engine.decaySeconds (for the host's tail).
+float tank32RingSeconds (const PlateEngine& e, const Tank32Table& table);
+
 // Binds one table to the routine slots of a PlateTypeDef.
 template <const Tank32Table& Table>
 struct Tank32Routines
@@ -89,6 +92,7 @@ struct Tank32Routines
     static void size (PlateEngine& e) { tank32Size (e, Table); }
     static void decay (PlateEngine& e) { tank32Decay (e, Table); }
     static void step (PlateEngine& e, const float* l, const float* r, bool highRate) { tank32Step (e, Table, l, r, highRate); }
+    static float ring (const PlateEngine& e) { return tank32RingSeconds (e, Table); }
 
     static constexpr PlateTypeDef makeType (int type, const char* name, const FrameProfile& frame)
     {
@@ -100,6 +104,7 @@ struct Tank32Routines
         def.sizeUpdate = &size;
         def.decayUpdate = &decay;
         def.tankStep = &step;
+        def.ringSeconds = &ring;
         return def;
     }
 };
