@@ -9,6 +9,8 @@ packages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxcursor-dev
     libxext-dev libxinerama-dev libxrandr-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libbenchmark-dev
+    # Dragonfly Plate: the yardstick of the peer benchmark.
+    dragonfly-reverb-lv2
     liblilv-dev lv2-dev
     clang libclang-rt-14-dev
 )
