@@ -39,22 +39,29 @@ struct ToneShelves
     float below = 1.0f, above = 1.0f, highAbove = 1.0f;
     float lowL = 0.0f, lowR = 0.0f, highL = 0.0f, highR = 0.0f;
 
-    // Both channels in one pass so their four recursions overlap.
+    // Both channels in one pass so their four recursions overlap. The states live in locals:
+    // the stores through l and r could alias the members and would pin them to memory.
     void run (float* l, float* r, int n)
     {
         const float kLow = 1.0f - gLow, kHigh = 1.0f - gHigh;
+        const float gl = gLow, gh = gHigh, be = below, ab = above, hab = highAbove;
+        float lL = lowL, lR = lowR, hL = highL, hR = highR;
         for (int i = 0; i < n; ++i)
         {
             float xl = l[i], xr = r[i];
-            lowL = kLow * lowL + gLow * xl;
-            lowR = kLow * lowR + gLow * xr;
-            xl = (xl - lowL) * above + lowL * below;
-            xr = (xr - lowR) * above + lowR * below;
-            highL = kHigh * highL + gHigh * xl;
-            highR = kHigh * highR + gHigh * xr;
-            l[i] = highL + (xl - highL) * highAbove;
-            r[i] = highR + (xr - highR) * highAbove;
+            lL = kLow * lL + gl * xl;
+            lR = kLow * lR + gl * xr;
+            xl = (xl - lL) * ab + lL * be;
+            xr = (xr - lR) * ab + lR * be;
+            hL = kHigh * hL + gh * xl;
+            hR = kHigh * hR + gh * xr;
+            l[i] = hL + (xl - hL) * hab;
+            r[i] = hR + (xr - hR) * hab;
         }
+        lowL = lL;
+        lowR = lR;
+        highL = hL;
+        highR = hR;
     }
 };
 

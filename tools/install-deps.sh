@@ -12,6 +12,8 @@ packages=(
     liblilv-dev lv2-dev lilv-utils
     desktop-file-utils libxml2-utils man-db groff-base
     dpkg-dev file lintian
+    # Dragonfly Plate: the yardstick of the peer benchmark.
+    dragonfly-reverb-lv2
     clang libclang-rt-14-dev
     fonts-league-spartan
 )

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -347,6 +348,29 @@ TEST (Noise, SequenceFromSeedAndRange)
     }
     EXPECT_NEAR (sum / (double) out.size(), -1.0, 0.05);
     EXPECT_EQ (state, (std::int32_t) (std::uint32_t) s);
+}
+
+TEST (Noise, AnySplitIntoBlocksGivesTheSameSequence)
+{
+    std::int32_t whole = kNoiseSeed;
+    std::vector<float> expected (4099);
+    runNoiseBlock (whole, expected.data(), (int) expected.size());
+
+    const std::vector<int> splits[] = { { 1 }, { 3 }, { 5, 2 }, { 4 }, { 7, 64, 1 }, { 4095, 4 }, { 0, 4099 } };
+    for (const auto& lengths : splits)
+    {
+        std::int32_t state = kNoiseSeed;
+        std::vector<float> out (expected.size());
+        std::size_t done = 0;
+        for (std::size_t k = 0; done < out.size(); ++k)
+        {
+            const int n = std::min (lengths[k % lengths.size()], (int) (out.size() - done));
+            runNoiseBlock (state, out.data() + done, n);
+            done += (std::size_t) n;
+        }
+        EXPECT_EQ (out, expected) << "first block " << lengths[0];
+        EXPECT_EQ (state, whole) << "first block " << lengths[0];
+    }
 }
 
 TEST (SoftClip, BoundedOddAndTransparentWhenSmall)
