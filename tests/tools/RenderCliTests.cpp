@@ -255,6 +255,8 @@ TEST_F (RenderCli, ReportedTailBoundsTheRenderedTail)
         { "Osmium", 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },      { "Osmium", 8.0f, 200.0f, 0.0f, 12.0f, 0.0f, 100.0f },
         { "Adamantium", 3.0f, 0.0f, 0.0f, 0.0f, 12.0f, 50.0f }, { "Titanium", 5.0f, 100.0f, 0.0f, 12.0f, 0.0f, 0.0f },
         { "Radium", 12.0f, 150.0f, 100.0f, 0.0f, 0.0f, 0.0f },
+        { "Copper", 0.5f, 100.0f, 0.0f, 0.0f, 0.0f, 0.0f },    { "Unobtanium", 3.0f, 200.0f, 0.0f, 12.0f, 0.0f, 0.0f },
+        { "Lithium", 6.0f, 50.0f, 20.0f, 0.0f, 0.0f, 100.0f }, { "Aluminum", 2.0f, 100.0f, 0.0f, 0.0f, 12.0f, 0.0f },
     };
     for (const auto& r : rows)
     {
