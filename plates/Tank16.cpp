@@ -1,6 +1,7 @@
 #include "Tank16.h"
 
 #include "CpuFeatures.h"
+#include "DecayUpdate.h"
 #include "PlateEngine.h"
 #include "TankState.h"
 
@@ -21,14 +22,6 @@ namespace corvane
 namespace
 {
 constexpr int kLines = kTank16Lines;
-constexpr float kLn1000 = 6.9077554f; // -60 dB as a natural log
-
-// Gain of a loop of `lengthSamples` that loses 60 dB in `seconds`.
-float loopGain (float lengthSamples, float seconds, float rateHz)
-{
-    return std::exp (-kLn1000 * lengthSamples / (seconds * rateHz));
-}
-
 // Three damping stages per line: a low shelf at corner 1 setting the low and mid decay, then
 // two high shelves whose ratios bring the upper bands to their own decay times.
 void dampScalar (TankState& t, int n, bool thirdStage, int lines)
@@ -393,35 +386,12 @@ void tank16LimitDiffusionMemory (PlateEngine& e, int marginSamples, bool cleared
 
 void tank16Decay (PlateEngine& e, const Tank16Table& table)
 {
-    TankState& t = e.tank;
-    const float fs = e.internalRate;
-    const float seconds = e.decaySeconds;
-    const float lowSeconds = table.lowSeconds.at (seconds);
-    const float high1Seconds = table.high1Seconds.at (seconds);
-    const float high2Seconds = table.high2Seconds.at (seconds);
-
-    for (int k = 0; k < kLines; ++k)
-    {
-        const float length = t.lineLength[k];
-        t.lowDecayGain[k] = loopGain (length, lowSeconds, fs);
-        t.midDecayGain[k] = loopGain (length, seconds, fs);
-        t.shelf1Ratio[k] = loopGain (length, high1Seconds, fs) / t.midDecayGain[k];
-        // Divided by the previous ratio, not by an absolute gain: above the third corner the
-        // line keeps midDecayGain x g(high2Seconds).
-        t.shelf2Ratio[k] = loopGain (length, high2Seconds, fs) / t.shelf1Ratio[k];
-    }
-    t.outputGain = table.outputGainScale * std::sqrt (t.totalLength / (3.0f * fs))
-                   / std::sqrt (table.outputGainRefLength / (3.0f * fs));
-
-    e.toneLowBelow = table.toneLowBelow.at (seconds);
-    e.toneLowAbove = table.toneLowAbove.at (seconds);
-    e.toneHighAbove = table.toneHighAbove.at (seconds);
+    applyDecayTables (e, table, kLines);
 }
 
 float tank16RingSeconds (const PlateEngine& e, const Tank16Table& table)
 {
-    const float d = e.decaySeconds;
-    return tankRingSeconds (e, std::max ({ d, table.lowSeconds.at (d), table.high1Seconds.at (d), table.high2Seconds.at (d) }), kLines);
+    return familyRingSeconds (e, table, kLines);
 }
 
 void tank16Modulate (PlateEngine& e)

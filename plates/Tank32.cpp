@@ -1,6 +1,7 @@
 #include "Tank32.h"
 
 #include "CpuFeatures.h"
+#include "DecayUpdate.h"
 #include "PlateEngine.h"
 #include "Tank16.h"
 
@@ -20,14 +21,6 @@ namespace
 {
 constexpr int kLines = 32;
 constexpr int kFirstModulatedLine = 16;
-constexpr float kLn1000 = 6.9077554f; // -60 dB as a natural log
-
-// Gain of a loop of `lengthSamples` that loses 60 dB in `seconds`.
-float loopGain (float lengthSamples, float seconds, float rateHz)
-{
-    return std::exp (-kLn1000 * lengthSamples / (seconds * rateHz));
-}
-
 // The diffusion stage group g of four lines (k / 4) hears: later groups hear more diffused input.
 int stageFeeding (int line, LineForm form) { return line / 4 + (form == LineForm::split ? 2 : 1); }
 
@@ -359,35 +352,12 @@ void tank32Size (PlateEngine& e, const Tank32Table& table)
 
 float tank32RingSeconds (const PlateEngine& e, const Tank32Table& table)
 {
-    const float d = e.decaySeconds;
-    return tankRingSeconds (e, std::max ({ d, table.lowSeconds.at (d), table.high1Seconds.at (d), table.high2Seconds.at (d) }), kLines);
+    return familyRingSeconds (e, table, kLines);
 }
 
 void tank32Decay (PlateEngine& e, const Tank32Table& table)
 {
-    TankState& t = e.tank;
-    const float fs = e.internalRate;
-    const float seconds = e.decaySeconds;
-    const float lowSeconds = table.lowSeconds.at (seconds);
-    const float high1Seconds = table.high1Seconds.at (seconds);
-    const float high2Seconds = table.high2Seconds.at (seconds);
-
-    for (int k = 0; k < kLines; ++k)
-    {
-        const float length = t.lineLength[k];
-        t.lowDecayGain[k] = loopGain (length, lowSeconds, fs);
-        t.midDecayGain[k] = loopGain (length, seconds, fs);
-        t.shelf1Ratio[k] = loopGain (length, high1Seconds, fs) / t.midDecayGain[k];
-        // Divided by the previous ratio: above the third corner the line keeps
-        // midDecayGain x g(high2Seconds).
-        t.shelf2Ratio[k] = loopGain (length, high2Seconds, fs) / t.shelf1Ratio[k];
-    }
-    t.outputGain = table.outputGainScale * std::sqrt (t.totalLength / (3.0f * fs))
-                   / std::sqrt (table.outputGainRefLength / (3.0f * fs));
-
-    e.toneLowBelow = table.toneLowBelow.at (seconds);
-    e.toneLowAbove = table.toneLowAbove.at (seconds);
-    e.toneHighAbove = table.toneHighAbove.at (seconds);
+    applyDecayTables (e, table, kLines);
 }
 
 void tank32Step (PlateEngine& e, const Tank32Table& table, const float* inL, const float* inR, bool)
