@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -321,6 +322,17 @@ int main (int argc, char** argv)
         {
             std::fputs (kUsage, a == "--help" ? stdout : stderr);
             return a == "--help" ? 0 : 2;
+        }
+    }
+
+    if (! dataDir.empty())
+    {
+        std::error_code error;
+        std::filesystem::create_directories (dataDir, error);
+        if (error)
+        {
+            std::fprintf (stderr, "corvane-gallery: cannot make %s: %s\n", dataDir.c_str(), error.message().c_str());
+            return 1;
         }
     }
 
