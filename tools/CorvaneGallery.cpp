@@ -52,10 +52,11 @@ std::string lower (std::string s)
 }
 
 // Octave band: two band-pass biquads (constant peak gain, Q = sqrt 2) in series, in double.
-std::vector<double> octaveBand (const std::vector<float>& x, double centreHz)
+// A third-octave band is the same with Q = 4.32.
+std::vector<double> octaveBand (const std::vector<float>& x, double centreHz, double q = 1.4142136)
 {
     const double w0 = 6.283185307179586 * centreHz / kRate;
-    const double alpha = std::sin (w0) / (2.0 * 1.4142136);
+    const double alpha = std::sin (w0) / (2.0 * q);
     const double a0 = 1.0 + alpha;
     const double b0 = alpha / a0, b2 = -alpha / a0, a1 = -2.0 * std::cos (w0) / a0, a2 = (1.0 - alpha) / a0;
     std::vector<double> y (x.begin(), x.end());
@@ -284,10 +285,33 @@ void writeFloatWav (const std::string& path, const std::vector<float>& l, const 
     }
 }
 
-// The impulse response, the band decay times and a caption for tools/gallery.sh to draw.
+// The response's energy per hertz in third-octave bands from 50 Hz to 16 kHz, in dB below the
+// loudest band: the tone of the plate (white noise would be flat), where a resonance peaks.
+void writeBandLevels (const std::string& path, const Measured& m)
+{
+    std::vector<std::pair<double, double>> levels;
+    double loudest = 0.0;
+    for (int k = -13; k <= 12; ++k)
+    {
+        const double centre = 1000.0 * std::pow (2.0, k / 3.0);
+        double energy = 0.0;
+        for (const auto* channel : { &m.left, &m.right })
+            for (double v : octaveBand (*channel, centre, 4.32))
+                energy += v * v;
+        energy /= centre; // the bands widen with their centre
+        levels.emplace_back (centre, energy);
+        loudest = std::max (loudest, energy);
+    }
+    std::ofstream out (path);
+    for (const auto& [centre, energy] : levels)
+        out << centre << ' ' << (energy > 0.0 && loudest > 0.0 ? 10.0 * std::log10 (energy / loudest) : -100.0) << '\n';
+}
+
+// The impulse response, the band decay times and levels and a caption for tools/gallery.sh.
 void writeDrawingData (const std::string& dir, const Measured& m, const PlateTypeDef& def)
 {
     writeFloatWav (dir + "/" + m.stem + "-ir.wav", m.left, m.right, (std::size_t) (kRate * kWavSeconds));
+    writeBandLevels (dir + "/" + m.stem + ".level", m);
     std::ofstream bands (dir + "/" + m.stem + ".rt60");
     for (int b = 0; b < kNumBands; ++b)
         bands << kBandsHz[b] << ' ' << (std::isfinite (m.rt60[b]) ? m.rt60[b] : 0.0) << '\n';
@@ -302,7 +326,8 @@ const char* kUsage =
     "into both inputs): RT60 per octave band from 125 Hz to 8 kHz and the first reflection\n"
     "(the first sample 40 dB below the response's peak), and prints the README's table.\n"
     "  --data DIR   also write each type's impulse response (DIR/<type>-ir.wav), band decay\n"
-    "               times (DIR/<type>.rt60) and caption (DIR/<type>.caption) for the pictures\n"
+    "               times (DIR/<type>.rt60), third-octave levels (DIR/<type>.level) and\n"
+    "               caption (DIR/<type>.caption) for the pictures\n"
     "  --write F    replace the table between the markers in F\n"
     "  --check F    exit 1 unless F's table matches the measurement (RT60 within 3 % or\n"
     "               0.02 s, delays within 0.2 ms, everything else exactly)\n";
