@@ -6,11 +6,14 @@
 #   tools/gallery.sh [BUILD_DIR]      (default: build; builds what it needs there)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$root/build}" && pwd)
+build="${1:-$root/build}"
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
 
 for tool in sox gnuplot; do
     command -v "$tool" >/dev/null || { echo "gallery.sh: $tool is missing; run tools/install-deps.sh" >&2; exit 1; }
 done
+[ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target corvane-gallery corvane-render -j2 >/dev/null
 
 data="$build/gallery"
