@@ -47,21 +47,6 @@ constexpr TypeItem typeItems[] = {
     { "Titanium", 10 },  { "Osmium", 8 },    { "Radium", 11 },   { "Lithium", 12 },
 };
 
-constexpr const char* typeDescriptions[] = {
-    "Chrome: medium attack, bright",
-    "Steel: medium attack, dark",
-    "Cobalt: soft attack, dark, resonant",
-    "Brass: sharp attack, bright tone",
-    "Copper: soft attack, high modal density, dark",
-    "Aluminum: medium attack, high modal density, bright",
-    "Unobtanium: soft attack, high modal density, somewhat longer decay at high frequencies",
-    "Osmium: mono input, soft attack, super dark, resonant, long bass decay",
-    "Adamantium: mono input, medium attack, bright, airy",
-    "Titanium: mono input, soft attack, darker, big bass decay",
-    "Radium: parallel stereo, medium attack, bright",
-    "Lithium: soft attack, high modal density, dark",
-};
-
 // Knob body colours by parameter index: palette entries, or the Decay knob's own orange.
 constexpr int knobBodyPalette[layout::numKnobs] = { 15, 16, -1, 23, 23, 25, 25, 27, 27, 27, 27 };
 constexpr juce::uint32 decayBody = 0xfffbb03b;
@@ -436,7 +421,7 @@ void CorvaneEditor::labelTextChanged (juce::Label* label)
 void CorvaneEditor::refreshTypeDescription()
 {
     const int index = juce::jmax (0, typeItemId (corvane.getParameter (typeIndex)) - 1);
-    typeDescription = typeDescriptions[index < (int) juce::numElementsInArray (typeDescriptions) ? index : 0];
+    typeDescription = corvane::plateTypeDescription (index);
     if (index != lastTypeIndex)
     {
         repaint (layout::scaled (layout::helpStrip, scale));

@@ -16,6 +16,8 @@ packages=(
     dragonfly-reverb-lv2
     clang libclang-rt-14-dev
     fonts-league-spartan
+    # tools/gallery.sh: spectrograms and the pictures of the plates.
+    sox gnuplot-nox
 )
 # Ardour's headless scanners serve as an independent host in the tests; the editor's window
 # tests run on a private Xvfb display and take screenshots with xwd.

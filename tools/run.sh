@@ -38,9 +38,8 @@ done
 # finds ~/.local/share/man through ~/.local/bin on the PATH).
 desktop_files=$("$root/tools/install-desktop-files.sh" "$HOME/.local/share" "$HOME/.local/bin")
 
-# A built-in dry phrase through the default Chrome plate.
-demo="$build/corvane-demo.wav"
-"$build/tools/corvane-render" --quiet --demo "$demo"
+# The built-in dry phrase through every plate type this build has.
+demo_files=$("$root/tools/render-demos.sh" "$build")
 
 echo "Installed Corvane 1.6.3:"
 echo "  VST2        $HOME/.vst/Corvane.so"
@@ -51,4 +50,5 @@ echo "  Renderer    $HOME/.local/bin/corvane-render"
 echo "  Font licence $docs/LeagueSpartan-OFL.txt"
 echo "  Presets     $factory (${#factory_presets[@]} factory presets)"
 echo "$desktop_files"
-echo "Demo render (Chrome, default settings): $demo"
+echo "Demo renders (default settings, one per plate type):"
+echo "$demo_files"

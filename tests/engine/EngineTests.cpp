@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -282,4 +283,17 @@ TEST_F (Engine, SmoothedValuesLandOnTheirTargetsWhateverTheHistory)
     const Stereo out = render (engine, in, 100);
     EXPECT_EQ (out.left, in.left);
     EXPECT_EQ (out.right, in.right);
+}
+
+// The editor's help line and the README's gallery both caption a type this way.
+TEST (PlateTypeText, EveryDescriptionStartsWithItsTypeNameAndBadIndicesReadAsChrome)
+{
+    for (int type = 0; type < kNumPlateTypes; ++type)
+    {
+        const std::string description = plateTypeDescription (type);
+        EXPECT_EQ (description.rfind (std::string (plateTypeName (type)) + ": ", 0), 0u) << description;
+        EXPECT_GT (description.size(), std::string (plateTypeName (type)).size() + 2) << description;
+    }
+    for (int bad : { -1, (int) kNumPlateTypes, 1000 })
+        EXPECT_STREQ (plateTypeDescription (bad), "Chrome: medium attack, bright") << bad;
 }
