@@ -23,6 +23,11 @@ namespace
 // stay in every recursion of the tank until a reset.
 inline float finiteOrSilence (float x) { return x - x == 0.0f ? x : 0.0f; }
 
+// The tank takes what any sum of its gains can carry without overflowing: a finite input near
+// the float limit would otherwise become infinity inside, then NaN for good. 1e15 is 300 dB
+// above full scale, so nothing audible is touched, and the dry path stays unlimited.
+inline float tankInput (float x) { return std::clamp (finiteOrSilence (x), -1.0e15f, 1.0e15f); }
+
 void passThrough (const float* inL, const float* inR, float* outL, float* outR, int n)
 {
     if (outL != inL)
@@ -177,8 +182,8 @@ void PlateEngine::runFrameBlocks (const PlateTypeDef& def, int stages, const flo
         const float dnL = denormalOffset[0], dnR = denormalOffset[1];
         for (int i = 0; i < hostLength; ++i)
         {
-            l[i] = finiteOrSilence (xL[i]) + dnL;
-            r[i] = finiteOrSilence (xR[i]) + dnR;
+            l[i] = tankInput (xL[i]) + dnL;
+            r[i] = tankInput (xR[i]) + dnR;
         }
         denormalOffset[0] = -dnL;
         denormalOffset[1] = -dnR;

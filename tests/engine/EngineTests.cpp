@@ -326,3 +326,26 @@ TEST_F (Engine, NonFiniteInputSamplesAreSilence)
             EXPECT_EQ (a.right, b.right) << t << " " << block;
         }
 }
+
+TEST_F (Engine, InputNearTheFloatLimitLeavesNoNaNInTheTank)
+{
+    // Finite but near the float limit, a burst overflowed inside the tank, and the NaN it left
+    // held the output at a constant until a reset.
+    for (int t = 0; t < numBuiltPlateTypes(); ++t)
+    {
+        PlateEngine e;
+        setDefaults (e);
+        e.initType (builtPlateType (t));
+        setPlain (e, kMix, 100.0f);
+        Stereo in (24000);
+        for (std::size_t i = 0; i < 2400; ++i)
+            in.left[i] = in.right[i] = (i & 1) ? 3.0e38f : -3.0e38f;
+        const Stereo out = render (e, in, 512);
+        EXPECT_TRUE (allFinite (out)) << t;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_TRUE (std::isfinite (e.toneLow[ch].y) && std::isfinite (e.toneHigh[ch].y)) << t;
+            EXPECT_TRUE (std::isfinite (e.outputAllpassDenominator[ch].s) && std::isfinite (e.eqLowSection[ch].s)) << t;
+        }
+    }
+}
