@@ -18,7 +18,8 @@
 //
 // Non-finite input samples are silence: they neither reach the output through the dry path
 // nor enter the reverb, so the output is finite in the very block that carries them and the
-// tail goes on as if they had been zeros.
+// tail goes on as if they had been zeros. Finite input near the float limit must not leave a
+// non-finite value in the reverb's states either.
 
 #include "Corvane.h"
 
@@ -201,6 +202,18 @@ void fillInput (Reader& r, float* l, float* rr, int n)
     }
 }
 
+// A NaN hidden by the soft clip still holds the output at a constant for good: the states the
+// tank feeds must stay finite too.
+bool statesFinite (const corvane::PlateEngine& e)
+{
+    bool ok = true;
+    for (int ch = 0; ch < 2; ++ch)
+        for (float v : { e.toneLow[ch].y, e.toneHigh[ch].y, e.resonanceSection[ch].w1, e.resonanceSection[ch].w2,
+                         e.outputAllpassDenominator[ch].s, e.eqLowSection[ch].s, e.eqHighSection[ch].s, e.widthLowpass[ch].y })
+            ok = ok && std::isfinite (v);
+    return ok;
+}
+
 float finiteOrZero (float x) { return std::isfinite (x) ? x : 0.0f; }
 
 int processAndCheck (Corvane& p, Audio& audio, Reader& r, double& reach)
@@ -222,7 +235,7 @@ int processAndCheck (Corvane& p, Audio& audio, Reader& r, double& reach)
     gCounting = false;
     reach = std::max (reach, wetReach (p.engine));
 
-    if (gAllocations.load() != 0)
+    if (gAllocations.load() != 0 || ! statesFinite (p.engine))
         std::abort();
     const double allowance = 2.0 * reach;
     for (int ch = 0; ch < channels; ++ch)
