@@ -19,6 +19,15 @@ namespace corvane
 
 namespace
 {
+// A non-finite input sample is silence: passed on, it would sound through the dry path and
+// stay in every recursion of the tank until a reset.
+inline float finiteOrSilence (float x) { return x - x == 0.0f ? x : 0.0f; }
+
+// The tank takes what any sum of its gains can carry without overflowing: a finite input near
+// the float limit would otherwise become infinity inside, then NaN for good. 1e15 is 300 dB
+// above full scale, so nothing audible is touched, and the dry path stays unlimited.
+inline float tankInput (float x) { return std::clamp (finiteOrSilence (x), -1.0e15f, 1.0e15f); }
+
 void passThrough (const float* inL, const float* inR, float* outL, float* outR, int n)
 {
     if (outL != inL)
@@ -39,7 +48,10 @@ void mixSettled (const float* inL, const float* inR, float* outL, float* outR, i
     const __m128 w = _mm_set1_ps (wet), d = _mm_set1_ps (dry);
     for (; i + 4 <= n; i += 4)
     {
-        const __m128 xL = _mm_loadu_ps (inL + i), xR = _mm_loadu_ps (inR + i);
+        __m128 xL = _mm_loadu_ps (inL + i), xR = _mm_loadu_ps (inR + i);
+        // x - x is 0 exactly when x is finite.
+        xL = _mm_and_ps (xL, _mm_cmpeq_ps (_mm_sub_ps (xL, xL), _mm_setzero_ps()));
+        xR = _mm_and_ps (xR, _mm_cmpeq_ps (_mm_sub_ps (xR, xR), _mm_setzero_ps()));
         const __m128 yL = _mm_add_ps (_mm_mul_ps (w, _mm_loadu_ps (ioL + i)), _mm_mul_ps (d, xL));
         const __m128 yR = _mm_add_ps (_mm_mul_ps (w, _mm_loadu_ps (ioR + i)), _mm_mul_ps (d, xR));
         _mm_storeu_ps (outL + i, yL);
@@ -50,7 +62,7 @@ void mixSettled (const float* inL, const float* inR, float* outL, float* outR, i
 #endif
     for (; i < n; ++i)
     {
-        const float xL = inL[i], xR = inR[i];
+        const float xL = finiteOrSilence (inL[i]), xR = finiteOrSilence (inR[i]);
         outL[i] = wet * ioL[i] + dry * xL;
         outR[i] = wet * ioR[i] + dry * xR;
         ioL[i] = xL;
@@ -139,7 +151,7 @@ void PlateEngine::mixWithWet (const float* inL, const float* inR, float* outL, f
     float wet = wetGain, dry = dryGain;
     for (int i = 0; i < n; ++i)
     {
-        const float xL = inL[i], xR = inR[i];
+        const float xL = finiteOrSilence (inL[i]), xR = finiteOrSilence (inR[i]);
         wet = glide (wet, wetAim, c);
         dry = glide (dry, dryAim, c);
         outL[i] = wet * ioL[i] + dry * xL;
@@ -170,8 +182,8 @@ void PlateEngine::runFrameBlocks (const PlateTypeDef& def, int stages, const flo
         const float dnL = denormalOffset[0], dnR = denormalOffset[1];
         for (int i = 0; i < hostLength; ++i)
         {
-            l[i] = xL[i] + dnL;
-            r[i] = xR[i] + dnR;
+            l[i] = tankInput (xL[i]) + dnL;
+            r[i] = tankInput (xR[i]) + dnR;
         }
         denormalOffset[0] = -dnL;
         denormalOffset[1] = -dnR;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite; exits non-zero on any failure.
 # The engine's tests run twice: in the Release build and under ASan/UBSan; the settings
-# document is fuzzed from a clang build.
+# document and the audio path are fuzzed from a clang build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -21,7 +21,7 @@ cmake --build "$root/build-asan" -j "$jobs"
 cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCORVANE_FUZZ=ON -DCORVANE_BUILD_BENCH=OFF
-cmake --build "$root/build-fuzz" -j "$jobs" --target corvane_settings_fuzzer corvane_plugin_tests
+cmake --build "$root/build-fuzz" -j "$jobs" --target corvane_settings_fuzzer corvane_audio_fuzzer corvane_plugin_tests
 
 status=0
 "$root/build-fuzz/tests/corvane_plugin_tests" || status=1
@@ -32,6 +32,13 @@ fuzz_corpus=$(mktemp -d)
     -dict="$root/tests/fuzz/settings.dict" -artifact_prefix="$root/build-fuzz/" \
     "$fuzz_corpus" "$root/tests/fuzz/corpus" || status=1
 rm -rf "$fuzz_corpus"
+
+# The audio path: scripts of host events, every block checked (finite, bounded, no allocation).
+audio_corpus=$(mktemp -d)
+"$root/build-fuzz/tests/corvane_audio_fuzzer" -runs="${CORVANE_AUDIO_FUZZ_RUNS:-10000}" -seed=1 \
+    -dict="$root/tests/fuzz/audio.dict" -artifact_prefix="$root/build-fuzz/" \
+    "$audio_corpus" "$root/tests/fuzz/audio-corpus" || status=1
+rm -rf "$audio_corpus"
 
 # CTest last, so its summary closes the output.
 (cd "$root/build-asan" && ctest --output-on-failure -j "$jobs") || status=1

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 using namespace corvane;
@@ -296,4 +297,69 @@ TEST (PlateTypeText, EveryDescriptionStartsWithItsTypeNameAndBadIndicesReadAsChr
     }
     for (int bad : { -1, (int) kNumPlateTypes, 1000 })
         EXPECT_STREQ (plateTypeDescription (bad), "Chrome: medium attack, bright") << bad;
+}
+
+TEST_F (Engine, NonFiniteInputSamplesAreSilence)
+{
+    // A NaN or infinity from the host sounds as a zero: not through the dry path, and not into
+    // the tank, where it would stay until a reset. Small blocks take the collected path, large
+    // ones the host-direct batch; a mix change keeps the gains gliding.
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity() };
+    for (int t = 0; t < numBuiltPlateTypes(); ++t)
+        for (int block : { 37, 4096 })
+        {
+            Stereo dirty = noise (24000, 0.5f);
+            Stereo clean = dirty;
+            for (std::size_t i = 3000; i < 9000; i += 7)
+            {
+                dirty.left[i] = bad[i % 3];
+                dirty.right[i + 1] = bad[(i + 1) % 3];
+                clean.left[i] = 0.0f;
+                clean.right[i + 1] = 0.0f;
+            }
+            auto run = [&] (const Stereo& in)
+            {
+                PlateEngine e;
+                setDefaults (e);
+                e.initType (builtPlateType (t));
+                setPlain (e, kMix, 30.0f);
+                Stereo out (in.size());
+                for (std::size_t k = 0; k < in.size(); k += (std::size_t) block)
+                {
+                    if (k >= 6000 && k < 6000 + (std::size_t) block)
+                        setPlain (e, kMix, 80.0f);
+                    const int n = (int) std::min<std::size_t> ((std::size_t) block, in.size() - k);
+                    e.process (in.left.data() + k, in.right.data() + k, out.left.data() + k, out.right.data() + k, n);
+                }
+                return out;
+            };
+            const Stereo a = run (dirty), b = run (clean);
+            ASSERT_TRUE (allFinite (a)) << t << " " << block;
+            EXPECT_EQ (a.left, b.left) << t << " " << block;
+            EXPECT_EQ (a.right, b.right) << t << " " << block;
+        }
+}
+
+TEST_F (Engine, InputNearTheFloatLimitLeavesNoNaNInTheTank)
+{
+    // Finite but near the float limit, a burst overflowed inside the tank, and the NaN it left
+    // held the output at a constant until a reset.
+    for (int t = 0; t < numBuiltPlateTypes(); ++t)
+    {
+        PlateEngine e;
+        setDefaults (e);
+        e.initType (builtPlateType (t));
+        setPlain (e, kMix, 100.0f);
+        Stereo in (24000);
+        for (std::size_t i = 0; i < 2400; ++i)
+            in.left[i] = in.right[i] = (i & 1) ? 3.0e38f : -3.0e38f;
+        const Stereo out = render (e, in, 512);
+        EXPECT_TRUE (allFinite (out)) << t;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_TRUE (std::isfinite (e.toneLow[ch].y) && std::isfinite (e.toneHigh[ch].y)) << t;
+            EXPECT_TRUE (std::isfinite (e.outputAllpassDenominator[ch].s) && std::isfinite (e.eqLowSection[ch].s)) << t;
+        }
+    }
 }

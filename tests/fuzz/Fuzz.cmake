@@ -19,3 +19,13 @@ if(CORVANE_FUZZ)
     target_link_libraries(corvane_settings_fuzzer PRIVATE corvane_plugin_core)
     target_link_options(corvane_settings_fuzzer PRIVATE -fsanitize=fuzzer)
 endif()
+
+if(CORVANE_FUZZ)
+    # The audio path: scripts of host events played to the processor, checked block by block.
+    # Its guidance needs the engine's branches, so the engine gets the coverage hooks (not the
+    # sanitizers, which its own tests run under and which would slow every block).
+    target_compile_options(corvane_engine PRIVATE -fsanitize=fuzzer-no-link)
+    add_executable(corvane_audio_fuzzer ${CMAKE_CURRENT_LIST_DIR}/AudioFuzzer.cpp)
+    target_link_libraries(corvane_audio_fuzzer PRIVATE corvane_plugin_core)
+    target_link_options(corvane_audio_fuzzer PRIVATE -fsanitize=fuzzer)
+endif()
