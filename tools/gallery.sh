@@ -28,7 +28,7 @@ for rt60 in "$data"/*.rt60; do
     caption=$(cat "$data/$stem.caption")
     # Raw pixels only: gnuplot draws the axes, so both panels share one style.
     sox -V1 "$data/$stem-ir.wav" -n remix 1,2 trim 0 "$seconds" rate "$((2 * top_khz))k" norm \
-        spectrogram -r -x 400 -y 129 -z 80 -o "$data/$stem-spec.png"
+        spectrogram -r -x 400 -y 129 -z 80 -o "$data/$stem-spectrogram.png"
     # One decay-time scale for every picture, so they compare at a glance.
     ymax=$(awk 'BEGIN { m = 5 } $2 > m { m = $2 } END { print int(m) + (m > int(m)) }' "$data"/*.rt60)
     gnuplot <<EOF
@@ -43,7 +43,7 @@ set xrange [0:$seconds]
 set yrange [0:$top_khz]
 set xtics 1
 set ytics 4
-plot "$data/$stem-spec.png" binary filetype=png dx=$seconds.0/400 dy=$top_khz.0/129 with rgbimage notitle
+plot "$data/$stem-spectrogram.png" binary filetype=png dx=$seconds.0/400 dy=$top_khz.0/129 with rgbimage notitle
 set origin 0.5, 0
 set size 0.25, 0.93
 set logscale x
