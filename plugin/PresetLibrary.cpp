@@ -45,10 +45,20 @@ juce::Array<juce::File> systemDataFolders()
 }
 #endif
 
-bool holdsPresets (const juce::File& folder)
+// Looks as deep as the preset menu lists: the folder, its sub-folders and theirs. A library
+// kept wholly in sub-folders (the installed factory set) holds presets too.
+bool holdsPresets (const juce::File& folder, int depth = 2)
 {
-    return folder.isDirectory()
-           && ! folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + kPresetExtension).isEmpty();
+    if (! folder.isDirectory())
+        return false;
+    const auto pattern = juce::String ("*") + kPresetExtension;
+    if (! folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false, pattern).isEmpty())
+        return true;
+    if (depth > 0)
+        for (const auto& sub : folder.findChildFiles (juce::File::findDirectories | juce::File::ignoreHiddenFiles, false))
+            if (holdsPresets (sub, depth - 1))
+                return true;
+    return false;
 }
 
 juce::File ownFolder (PresetFolderKind kind)

@@ -20,7 +20,8 @@ juce::File presetLibraryBase();
 
 // The folder of one kind, or an empty file when the base folder does not exist. Factory
 // presets may also come with a system-wide installation: when the user's own Factory folder
-// holds no preset, the first folder of factoryPresetFolders() that does is the Factory folder.
+// holds no preset (down to the depth the preset menu lists), the first folder of
+// factoryPresetFolders() that does is the Factory folder.
 juce::File presetFolder (PresetFolderKind kind);
 
 // Every Factory folder that exists, in the order they are looked up: the user's own, then on

@@ -126,6 +126,41 @@ TEST_F (PresetLibrary, FactoryPresetsOfASystemInstallation)
 }
 #endif
 
+#if JUCE_LINUX
+TEST_F (PresetLibrary, AnInstalledLibraryInSubFoldersIsFound)
+{
+    // The installed factory set lives wholly in sub-folders; an empty folder of the user's own
+    // must not hide it, and presets deeper than the menu lists do not count.
+    unsetenv ("CORVANE_DATA_DIR");
+    const auto home = base.getChildFile ("home"), deep = base.getChildFile ("deep"), system = base.getChildFile ("system");
+    setenv ("XDG_DATA_HOME", home.getFullPathName().toRawUTF8(), 1);
+    const auto dirs = deep.getFullPathName() + ":" + system.getFullPathName();
+    setenv ("XDG_DATA_DIRS", dirs.toRawUTF8(), 1);
+    auto factoryUnder = [] (const juce::File& data) { return data.getChildFile ("Orrery Audio/Corvane/Presets/Factory"); };
+
+    struct Row { juce::File folder; const char* path; };
+    const Row rows[] = {
+        { factoryUnder (home), "Vocals/Empty/readme.txt" },
+        { factoryUnder (deep), "One/Two/Three/Too Deep.opreset" },
+        { factoryUnder (deep), ".hidden/Hidden.opreset" },
+        { factoryUnder (system), "Drums/Snare Plate.opreset" },
+    };
+    for (const auto& r : rows)
+    {
+        const auto file = r.folder.getChildFile (r.path);
+        ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (file.replaceWithText (R"(<Corvane presetName="x"/>)"));
+    }
+    EXPECT_EQ (presetFolder (PresetFolderKind::Factory), factoryUnder (system));
+
+    // Two levels down is still within the menu's reach.
+    const auto nested = factoryUnder (home).getChildFile ("Vocals/Lead/Lead Plate.opreset");
+    ASSERT_TRUE (nested.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (nested.replaceWithText (R"(<Corvane presetName="Lead Plate"/>)"));
+    EXPECT_EQ (presetFolder (PresetFolderKind::Factory), factoryUnder (home));
+}
+#endif
+
 TEST_F (PresetLibrary, SaveAsNamesThePresetAfterTheFile)
 {
     createPresetFolders();
