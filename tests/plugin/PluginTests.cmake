@@ -3,6 +3,8 @@ file(GLOB CORVANE_PLUGIN_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR
 add_executable(corvane_plugin_tests ${CORVANE_PLUGIN_TEST_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/JuceTestMain.cpp)
 target_link_libraries(corvane_plugin_tests PRIVATE corvane_plugin_core GTest::gtest)
 target_compile_definitions(corvane_plugin_tests PRIVATE CORVANE_FIXTURE_DIR="${CMAKE_CURRENT_LIST_DIR}/fixtures")
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/TestFactoryPresets.cpp PROPERTIES COMPILE_DEFINITIONS
+    "CORVANE_FACTORY_DIR=\"${CMAKE_SOURCE_DIR}/presets/Factory\";CORVANE_README=\"${CMAKE_SOURCE_DIR}/README.md\"")
 gtest_discover_tests(corvane_plugin_tests DISCOVERY_TIMEOUT 120)
 
 # What a VST 2 host sees through the binary interface: no JUCE on the host side.
@@ -13,14 +15,16 @@ target_compile_definitions(corvane_vst2_host_test PRIVATE
     CORVANE_VST2_PLUGIN="$<TARGET_FILE:Corvane_VST>")
 gtest_discover_tests(corvane_vst2_host_test DISCOVERY_TIMEOUT 60)
 
-# An LV2 host on lilv: finds the parameters by URI and drives them with patch messages.
+# An LV2 host on lilv: finds the parameters by URI and drives them with patch messages, and
+# lists and applies the factory presets.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LILV REQUIRED IMPORTED_TARGET lilv-0)
 add_executable(corvane_lv2_host_test ${CMAKE_CURRENT_LIST_DIR}/hosts/Lv2HostTest.cpp)
 target_link_libraries(corvane_lv2_host_test PRIVATE PkgConfig::LILV GTest::gtest GTest::gtest_main)
 add_dependencies(corvane_lv2_host_test Corvane_LV2)
 target_compile_definitions(corvane_lv2_host_test PRIVATE
-    CORVANE_LV2_BUNDLE="$<TARGET_FILE_DIR:Corvane_LV2>")
+    CORVANE_LV2_BUNDLE="$<TARGET_FILE_DIR:Corvane_LV2>"
+    CORVANE_FACTORY_DIR="${CMAKE_SOURCE_DIR}/presets/Factory")
 gtest_discover_tests(corvane_lv2_host_test DISCOVERY_TIMEOUT 60)
 
 # VST3 through JUCE's own VST3 hosting (a separate JUCE build with hosting switched on).
