@@ -38,10 +38,9 @@ gzip -9n "$stage/usr/share/man/man1/"*.1
 # Factory presets where the plug-in looks after the user's own folder: $XDG_DATA_DIRS.
 factory="$stage/usr/share/Orrery Audio/Corvane/Presets/Factory"
 mkdir -p "$factory"
-shopt -s nullglob
-for preset in "$root"/presets/Factory/*.opreset; do
-    install -m 644 "$preset" "$factory/"
-done
+while IFS= read -r -d '' preset; do
+    install -D -m 644 "$preset" "$factory/${preset#"$root/presets/Factory/"}"
+done < <(find "$root/presets/Factory" -type f -name '*.opreset' -print0)
 
 # Shared objects and programs: no symbols, no executable bit on libraries.
 while IFS= read -r -d '' f; do

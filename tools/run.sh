@@ -27,12 +27,13 @@ data="${XDG_DATA_HOME:-}"
 [[ "$data" == /* ]] || data="$HOME/.local/share"
 data="${CORVANE_DATA_DIR:-$data}"
 factory="$data/Orrery Audio/Corvane/Presets/Factory"
+# The whole tree: the sub-folders are the preset menu's sub-menus.
 mkdir -p "$factory"
-shopt -s nullglob
-factory_presets=("$root"/presets/Factory/*.opreset)
-for preset in "${factory_presets[@]}"; do
-    install -m 644 "$preset" "$factory/"
-done
+factory_presets=0
+while IFS= read -r -d '' preset; do
+    install -D -m 644 "$preset" "$factory/${preset#"$root/presets/Factory/"}"
+    factory_presets=$((factory_presets + 1))
+done < <(find "$root/presets/Factory" -type f -name '*.opreset' -print0)
 
 # The Standalone in the desktop's menus, and corvane-render's manual page (man corvane-render
 # finds ~/.local/share/man through ~/.local/bin on the PATH).
@@ -48,7 +49,7 @@ echo "  LV2         $HOME/.lv2/Corvane.lv2"
 echo "  Standalone  $HOME/.local/bin/Corvane"
 echo "  Renderer    $HOME/.local/bin/corvane-render"
 echo "  Font licence $docs/LeagueSpartan-OFL.txt"
-echo "  Presets     $factory (${#factory_presets[@]} factory presets)"
+echo "  Presets     $factory ($factory_presets factory presets)"
 echo "$desktop_files"
 echo "Demo renders (default settings, one per plate type):"
 echo "$demo_files"

@@ -52,12 +52,15 @@ check "licence" grep -q "GPL-3" "$u/share/doc/corvane/copyright"
 check "changelog" test -s "$u/share/doc/corvane/changelog.gz"
 factory="$u/share/Orrery Audio/Corvane/Presets/Factory"
 check "factory preset folder in the system data folder" test -d "$factory"
-shopt -s nullglob
-presets=("$root"/presets/Factory/*.opreset)
+mapfile -d '' -t presets < <(cd "$root/presets/Factory" && find . -type f -name '*.opreset' -printf '%P\0' | sort -z)
 for preset in "${presets[@]}"; do
-    check "factory preset $(basename "$preset")" cmp "$preset" "$factory/$(basename "$preset")"
+    check "factory preset $preset" cmp "$root/presets/Factory/$preset" "$factory/$preset"
 done
 echo "(${#presets[@]} factory presets in the repository)"
+check "no other files in the factory folder" \
+    test "$(find "$factory" -type f | wc -l)" -eq "${#presets[@]}"
+check "LV2 bundle lists the factory presets" \
+    sh -c "LV2_PATH='$u/lib/lv2:/usr/lib/lv2' lv2info urn:orrery-audio:corvane | grep -c 'urn:orrery-audio:corvane:factory:' | grep -qx '${#presets[@]}'"
 
 echo "--- Ardour's scanners on the unpacked plug-ins"
 check "Ardour's scanners find the installed VST 2 and VST3 plug-ins" \
