@@ -37,7 +37,7 @@ u="$unpacked/usr"
 check "VST 2 plug-in in /usr/lib/vst" file -L "$u/lib/vst/Corvane.so"
 check "VST 2 entry point exported" sh -c "nm -D '$u/lib/vst/Corvane.so' | grep -q ' T VSTPluginMain$'"
 check "VST3 bundle in /usr/lib/vst3" test -f "$u/lib/vst3/Corvane.vst3/Contents/x86_64-linux/Corvane.so"
-for f in manifest.ttl dsp.ttl ui.ttl corvane.ttl libCorvane.so; do
+for f in manifest.ttl dsp.ttl ui.ttl corvane.ttl presets.ttl libCorvane.so; do
     check "LV2 bundle in /usr/lib/lv2 has $f" test -f "$u/lib/lv2/Corvane.lv2/$f"
 done
 check "Standalone in /usr/bin" test -x "$u/bin/Corvane"
@@ -59,8 +59,9 @@ done
 echo "(${#presets[@]} factory presets in the repository)"
 check "no other files in the factory folder" \
     test "$(find "$factory" -type f | wc -l)" -eq "${#presets[@]}"
-check "LV2 bundle lists the factory presets" \
-    sh -c "LV2_PATH='$u/lib/lv2:/usr/lib/lv2' lv2info urn:orrery-audio:corvane | grep -c 'urn:orrery-audio:corvane:factory:' | grep -qx '${#presets[@]}'"
+listed=$(LV2_PATH="$u/lib/lv2:/usr/lib/lv2" lv2info urn:orrery-audio:corvane \
+    | awk '/^\tPresets:/ { on = 1; next } on && /^$/ { on = 0 } on { n++ } END { print n + 0 }')
+check "lilv lists the ${#presets[@]} factory presets in the installed LV2 bundle ($listed)" test "$listed" -eq "${#presets[@]}"
 
 echo "--- Ardour's scanners on the unpacked plug-ins"
 check "Ardour's scanners find the installed VST 2 and VST3 plug-ins" \
