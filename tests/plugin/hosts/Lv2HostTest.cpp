@@ -8,13 +8,18 @@
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
+#include <lv2/presets/presets.h>
 #include <lv2/urid/urid.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -111,8 +116,13 @@ struct Lv2Host : ::testing::Test
         inL.assign (kBlock, 0.0f); inR.assign (kBlock, 0.0f);
         outL.assign (kBlock, 0.0f); outR.assign (kBlock, 0.0f);
 
+        // Control ports at their defaults, as hosts start them: "enabled" at 0 would bypass.
         const uint32_t numPorts = lilv_plugin_get_num_ports (plugin);
         controls.assign (numPorts, 0.0f);
+        std::vector<float> defaults (numPorts, 0.0f);
+        lilv_plugin_get_port_ranges_float (plugin, nullptr, nullptr, defaults.data());
+        for (uint32_t p = 0; p < numPorts; ++p)
+            controls[p] = std::isnan (defaults[p]) ? 0.0f : defaults[p];
         LilvNode* audioClass = lilv_new_uri (world, LV2_CORE__AudioPort);
         LilvNode* inputClass = lilv_new_uri (world, LV2_CORE__InputPort);
         LilvNode* atomClass = lilv_new_uri (world, LV2_ATOM__AtomPort);
@@ -187,6 +197,29 @@ struct Lv2Host : ::testing::Test
         out->atom.size = sizeof (atomOut) - sizeof (LV2_Atom);
 
         lilv_instance_run (instance, kBlock);
+    }
+
+    // The bundle's presets by label, their data loaded as a host loads it before use.
+    std::map<std::string, std::string> presetsByLabel()
+    {
+        std::map<std::string, std::string> presets;
+        LilvNode* presetClass = lilv_new_uri (world, LV2_PRESETS__Preset);
+        LilvNode* label = lilv_new_uri (world, LILV_NS_RDFS "label");
+        LilvNodes* related = lilv_plugin_get_related (plugin, presetClass);
+        LILV_FOREACH (nodes, i, related)
+        {
+            const LilvNode* preset = lilv_nodes_get (related, i);
+            lilv_world_load_resource (world, preset);
+            LilvNode* name = lilv_world_get (world, preset, label, nullptr);
+            EXPECT_NE (name, nullptr) << lilv_node_as_uri (preset);
+            if (name != nullptr)
+                presets[lilv_node_as_string (name)] = lilv_node_as_uri (preset);
+            lilv_node_free (name);
+        }
+        lilv_nodes_free (related);
+        lilv_node_free (label);
+        lilv_node_free (presetClass);
+        return presets;
     }
 
     // The values the last block announced with patch:Set, by parameter name.
@@ -302,6 +335,98 @@ TEST_F (Lv2Host, AnnouncesItsValuesAtStartOnRequestAndAfterARestore)
     EXPECT_EQ (values.size(), 12u);
     EXPECT_FLOAT_EQ (values["Mix"], 0.25f);
     EXPECT_FLOAT_EQ (values["Decay"], 0.8f);
+}
+
+namespace
+{
+// The factory preset files: name -> the attributes of the document.
+std::map<std::string, std::map<std::string, std::string>> factoryPresetFiles()
+{
+    std::map<std::string, std::map<std::string, std::string>> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator (CORVANE_FACTORY_DIR))
+    {
+        if (! entry.is_regular_file() || entry.path().extension() != ".opreset")
+            continue;
+        std::ifstream in (entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string document = text.str();
+        auto& attributes = files[entry.path().stem().string()];
+        const std::regex attribute (R"re(([A-Za-z]+)="([^"]*)")re");
+        for (std::sregex_iterator m (document.begin(), document.end(), attribute), end; m != end; ++m)
+            attributes[(*m)[1]] = (*m)[2];
+    }
+    return files;
+}
+} // namespace
+
+// Ardour and Carla list a plug-in's LV2 presets with lilv: every factory preset is there,
+// under its own name, with a state lilv can read.
+TEST_F (Lv2Host, ListsEveryFactoryPreset)
+{
+    const auto files = factoryPresetFiles();
+    ASSERT_GE (files.size(), 36u);
+    const auto presets = presetsByLabel();
+    EXPECT_EQ (presets.size(), files.size());
+    for (const auto& [name, attributes] : files)
+    {
+        const auto found = presets.find (name);
+        ASSERT_NE (found, presets.end()) << name << " is not among the bundle's presets";
+        LilvNode* uri = lilv_new_uri (world, found->second.c_str());
+        LilvState* state = lilv_state_new_from_world (world, &mapFeatureData, uri);
+        ASSERT_NE (state, nullptr) << found->second;
+        EXPECT_STREQ (lilv_state_get_label (state), name.c_str());
+        EXPECT_STREQ (lilv_node_as_uri (lilv_state_get_plugin_uri (state)), kPluginUri);
+        EXPECT_EQ (lilv_state_get_num_properties (state), 1u);
+        lilv_state_free (state);
+        lilv_node_free (uri);
+    }
+}
+
+// A host applies a preset as Ardour does: the state from the world, restored into the
+// running instance. The plug-in then reports the preset's values and plays with them.
+TEST_F (Lv2Host, AppliesAFactoryPreset)
+{
+    instantiate();
+    if (HasFatalFailure())
+        return;
+    runBlock(); // the values at activation: the defaults, fully wet
+
+    // The preset with the least reverb in its mix, so its dry signal shows at once.
+    const auto files = factoryPresetFiles();
+    ASSERT_FALSE (files.empty());
+    auto chosen = files.begin();
+    for (auto f = files.begin(); f != files.end(); ++f)
+        if (std::stod (f->second.at ("Mix")) < std::stod (chosen->second.at ("Mix")))
+            chosen = f;
+    const auto& [name, attributes] = *chosen;
+    const double mix = std::stod (attributes.at ("Mix"));
+    ASSERT_LT (mix, 0.5) << name;
+
+    const auto presets = presetsByLabel();
+    ASSERT_EQ (presets.count (name), 1u) << name;
+    LilvNode* uri = lilv_new_uri (world, presets.at (name).c_str());
+    LilvState* state = lilv_state_new_from_world (world, &mapFeatureData, uri);
+    lilv_node_free (uri);
+    ASSERT_NE (state, nullptr);
+    lilv_state_restore (state, instance, nullptr, nullptr, 0, nullptr);
+    lilv_state_free (state);
+
+    runBlock();
+    auto values = announced();
+    EXPECT_EQ (values.size(), 12u);
+    for (const char* param : kParamNames)
+        EXPECT_EQ (values[param], (float) std::stod (attributes.at (param))) << name << ": " << param;
+
+    // After the mix glide an impulse comes straight through at the preset's dry gain; the
+    // default mix let none of it through.
+    for (int b = 0; b < 200; ++b)
+        runBlock();
+    inL[0] = inR[0] = 1.0f;
+    runBlock();
+    const double dry = std::cos (mix * 3.14159265358979 * 0.5);
+    EXPECT_NEAR (outL[0], dry, 1e-3) << name;
+    EXPECT_NEAR (outR[0], dry, 1e-3) << name;
 }
 
 // What hosts show in their plug-in lists: the class they sort by, the name, the version,
