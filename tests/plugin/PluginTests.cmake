@@ -52,6 +52,12 @@ add_test(NAME ardour_scanners_find_corvane
         "$<TARGET_FILE_DIR:Corvane_VST3>/../../../Corvane.vst3")
 set_tests_properties(ardour_scanners_find_corvane PROPERTIES SKIP_RETURN_CODE 77)
 
+# Ardour as the host of the LV2 presets: lists every factory preset by name and loads one.
+add_test(NAME ardour_lists_the_factory_presets
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/hosts/ardour_presets_test.sh
+        $<TARGET_FILE_DIR:Corvane_LV2> ${CMAKE_SOURCE_DIR}/presets/Factory)
+set_tests_properties(ardour_lists_the_factory_presets PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+
 # The settings-document fuzzer, in a clang build of its own.
 include(${CMAKE_CURRENT_LIST_DIR}/../fuzz/Fuzz.cmake)
 

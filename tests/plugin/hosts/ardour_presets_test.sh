@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Ardour itself as the host of the LV2 presets: its Lua session tool, on the dummy audio
+# backend, adds Corvane from the build's bundle, finds every factory preset by its name in
+# its own preset list and loads one.
+#   tests/plugin/hosts/ardour_presets_test.sh LV2_BUNDLE FACTORY_FOLDER
+set -u
+bundle="$1"; factory="$2"
+command -v ardour7-lua > /dev/null || { echo "ardour7-lua is not installed (apt-get install ardour)"; exit 77; }
+
+# Ardour keeps configuration and caches under the home folder: a private one.
+work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data"
+export LV2_PATH="$(dirname "$bundle")"
+mkdir -p "$HOME"
+find "$factory" -type f -name '*.opreset' -printf '%f\n' | sed 's/\.opreset$//' | sort > "$work/names"
+count=$(wc -l < "$work/names")
+first=$(head -n 1 "$work/names")
+
+cat > "$work/presets.lua" <<LUA
+AudioEngine:set_backend ("None (Dummy)", "", "")
+AudioEngine:set_sample_rate (48000)
+AudioEngine:start (false)
+local s = create_session ("$work/session", "presets", 48000)
+assert (s, "no session")
+local insert = ARDOUR.LuaAPI.new_plugin (s, "urn:orrery-audio:corvane", ARDOUR.PluginType.LV2, "")
+assert (not insert:isnil (), "Corvane not found")
+local plugin = insert:to_insert ():plugin (0)
+for name in io.lines ("$work/names") do
+  local preset = plugin:preset_by_label (name)
+  if preset and preset.valid then print ("listed: " .. name .. " " .. preset.uri) else print ("not listed: " .. name) end
+end
+local chosen = plugin:preset_by_label ("$first")
+print ("loaded: " .. tostring (plugin:load_preset (chosen)) .. " " .. plugin:last_preset ().label)
+close_session ()
+LUA
+timeout 120 ardour7-lua "$work/presets.lua" > "$work/log" 2>&1
+grep -E "^(listed|not listed|loaded):|Error" "$work/log"
+
+failures=0
+expect() { # description command...
+    local what="$1"; shift
+    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
+}
+listed=$(grep -c "^listed: .* urn:orrery-audio:corvane:factory:" "$work/log")
+expect "Ardour lists all $count factory presets ($listed)" test "$listed" -eq "$count"
+expect "Ardour loads \"$first\"" grep -qx "loaded: true $first" "$work/log"
+[ "$failures" -eq 0 ]
