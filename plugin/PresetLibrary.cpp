@@ -2,8 +2,6 @@
 
 #include "Corvane.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
 namespace corvane
 {
 
@@ -45,10 +43,11 @@ juce::Array<juce::File> systemDataFolders()
 }
 #endif
 
+// Factory presets may all sit in sub-folders.
 bool holdsPresets (const juce::File& folder)
 {
     return folder.isDirectory()
-           && ! folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + kPresetExtension).isEmpty();
+           && ! folder.findChildFiles (juce::File::findFiles, true, juce::String ("*") + kPresetExtension).isEmpty();
 }
 
 juce::File ownFolder (PresetFolderKind kind)
@@ -134,18 +133,6 @@ bool savePresetAs (Corvane& processor, const juce::File& chosen)
     const auto name = presetNameForFile (chosen);
     processor.presetName = name;
     return processor.savePresetFile (chosen.getParentDirectory().getChildFile (name + kPresetExtension));
-}
-
-void copyPresetToClipboard (Corvane& processor)
-{
-    juce::String text;
-    processor.getPresetAsString (text);
-    juce::SystemClipboard::copyTextToClipboard (text);
-}
-
-void pastePresetFromClipboard (Corvane& processor)
-{
-    processor.loadPresetFromString (juce::SystemClipboard::getTextFromClipboard());
 }
 
 } // namespace corvane
