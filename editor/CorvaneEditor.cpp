@@ -464,7 +464,8 @@ void CorvaneEditor::updateHelpText()
         }
     }
 
-    if (modeComboBox->isMouseOver (false))
+    // The selector's text is a child label covering most of it; it counts as the selector.
+    if (modeComboBox->isMouseOver (true))
     {
         helpText = modeComboBox->getTooltip();
         hoverId = typeOrSelectorHelpId;

@@ -49,6 +49,7 @@ public:
     int getCurrentPresetIndex() const noexcept { return currentPresetIndex; }
     const juce::String& getHelpText() const noexcept { return helpText; }
     int getHoverId() const noexcept { return hoverId; }
+    bool isHelpLineRepaintPending() const noexcept { return helpChanged == 1; }
 
 private:
     void layOut();
