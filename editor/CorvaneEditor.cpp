@@ -34,10 +34,26 @@ constexpr const char* knobHelp[layout::numKnobs] = {
 };
 constexpr const char* mixLockedHelp =
     "MIX: controls the balance of the input signal with the reverb. Click on the mix label above the slider to lock or unlock the mix level (the mix slider is currently locked)";
+constexpr const char* mixUnlockedHelp =
+    "MIX: controls the balance of the input signal with the reverb. Click on the mix label above the slider to lock or unlock the mix level (the mix slider is currently unlocked)";
 constexpr const char* mixLockHelp = "MIX lock: click to lock and unlock the mix knob.\nthe knob will fade in color when muted";
 constexpr const char* modeHelp = "mode: selects the reverb algorithm to use";
 constexpr const char* presetsHelp =
     "PRESETS: displays name of currently active preset \nclick on preset name to bring up preset menu/library";
+constexpr const char* resizeHelp = "Click and drag on corner to resize plugin window";
+constexpr const char* previousPresetHelp = "Click to select the previous preset in the preset list";
+constexpr const char* nextPresetHelp = "Click to select the next preset in the preset list";
+
+// The help line's source ids besides the knobs' parameter indices.
+enum HelpSource
+{
+    typeOrSelectorHelpId = 12,
+    presetsHelpId = 13,
+    mixLockHelpId = 14,
+    resizeHelpId = 15,
+    previousPresetHelpId = 16,
+    nextPresetHelpId = 17
+};
 
 // Selector items in display order, with their item IDs (plate type + 1).
 struct TypeItem { const char* name; int id; };
@@ -89,6 +105,8 @@ CorvaneEditor::CorvaneEditor (Corvane& processor)
     userFolder = corvane::presetFolder (corvane::PresetFolderKind::User);
     designerFolder = corvane::presetFolder (corvane::PresetFolderKind::Designer);
     factoryFolder = corvane::presetFolder (corvane::PresetFolderKind::Factory);
+
+    rebuildPresetMenu();
 
     versionText = "Version " + juce::String (JucePlugin_VersionString) + " \nCorvane plate reverb";
 
@@ -429,24 +447,173 @@ void CorvaneEditor::refreshTypeDescription()
     }
 }
 
-// The help line follows the mouse once the help-line work lands; until then it shows the type.
+// Runs in every paint: the components repaint on mouse entry and exit, which brings the
+// editor's paint round. A change asks for one more paint of the strip; then it settles.
 void CorvaneEditor::updateHelpText()
 {
     helpText = typeDescription;
-    hoverId = 12;
-    helpChanged = (helpText != lastHelpText) ? 1 : 0;
-    lastHelpText = helpText;
-    lastHoverId = hoverId;
+    hoverId = typeOrSelectorHelpId;
+
+    for (int i = 0; i < layout::numKnobs; ++i)
+    {
+        auto& knob = *knobs[(size_t) i];
+        if (knob.isMouseOverOrDragging (false))
+        {
+            helpText = knob.getTooltip();
+            hoverId = i;
+        }
+    }
+
+    // The selector's text is a child label covering most of it; it counts as the selector.
+    if (modeComboBox->isMouseOver (true))
+    {
+        helpText = modeComboBox->getTooltip();
+        hoverId = typeOrSelectorHelpId;
+    }
+    else if (presetsSelect->isMouseOver (false))
+    {
+        helpText = presetsSelect->getTooltip();
+        hoverId = presetsHelpId;
+    }
+    else if (mixLockButton->isMouseOver (true))
+    {
+        helpText = mixLockButton->getTooltip();
+        hoverId = mixLockHelpId;
+    }
+    else if (resizeCorner->isMouseOver (true))
+    {
+        helpText = resizeHelp;
+        hoverId = resizeHelpId;
+    }
+    else if (previousPresetButton->isMouseOver (true))
+    {
+        helpText = previousPresetHelp;
+        hoverId = previousPresetHelpId;
+    }
+    else if (nextPresetButton->isMouseOver (true))
+    {
+        helpText = nextPresetHelp;
+        hoverId = nextPresetHelpId;
+    }
+
+    if (hoverId == lastHoverId)
+    {
+        if (helpText == lastHelpText)
+        {
+            helpChanged = 0;
+            return;
+        }
+        lastHelpText = helpText;
+    }
+    else
+    {
+        lastHoverId = hoverId;
+    }
+    helpChanged = 1;
 }
 
-// The preset menu, stepping and the mix lock arrive with the preset bar and help-line work.
-void CorvaneEditor::showPresetMenu() {}
-void CorvaneEditor::stepPreset (int) {}
+void CorvaneEditor::rebuildPresetMenu()
+{
+    auto built = corvane::PresetMenu::build (userFolder, factoryFolder, designerFolder);
+    presetMenu = std::move (built.menu);
+    allPresets = std::move (built.files);
+
+    currentPresetIndex = -1;
+    for (int i = 0; i < allPresets.size(); ++i)
+        if (allPresets.getReference (i).getFileNameWithoutExtension() == corvane.presetName)
+        {
+            currentPresetIndex = i;
+            break;
+        }
+}
+
+void CorvaneEditor::showPresetMenu()
+{
+    juce::Component::SafePointer<CorvaneEditor> editor (this);
+    presetMenu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (presetsSelect.get()),
+                              [editor] (int itemId)
+                              {
+                                  if (editor != nullptr && itemId != 0)
+                                      editor->handlePresetMenuResult (itemId);
+                              });
+}
+
+void CorvaneEditor::handlePresetMenuResult (int itemId)
+{
+    using corvane::PresetMenu;
+    switch (itemId)
+    {
+        case PresetMenu::copyItemId:
+            corvane.getPresetAsString (clipboardText);
+            juce::SystemClipboard::copyTextToClipboard (clipboardText);
+            break;
+        case PresetMenu::pasteItemId:
+            clipboardText = juce::SystemClipboard::getTextFromClipboard();
+            corvane.loadPresetFromString (clipboardText);
+            showPresetName();
+            break;
+        case PresetMenu::saveAsItemId:
+            launchSaveDialog();
+            break;
+        default:
+            if (itemId < PresetMenu::firstPresetItemId)
+                return;
+            currentPresetIndex = itemId - PresetMenu::firstPresetItemId;
+            corvane.loadPresetFile (allPresets[currentPresetIndex]);
+            showPresetName();
+            break;
+    }
+}
+
+// Plug-ins here run without modal loops, so the rest of the save waits for the dialog's answer.
+void CorvaneEditor::launchSaveDialog()
+{
+    saveChooser = std::make_unique<juce::FileChooser> ("Save preset as...", userFolder, "*.opreset");
+    const auto dialogFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                       | juce::FileBrowserComponent::warnAboutOverwriting;
+    juce::Component::SafePointer<CorvaneEditor> editor (this);
+    saveChooser->launchAsync (dialogFlags, [editor] (const juce::FileChooser& chooser)
+                              {
+                                  const auto chosen = chooser.getResult();
+                                  if (editor != nullptr && chosen != juce::File())
+                                      editor->saveChosenPreset (chosen);
+                              });
+}
+
+void CorvaneEditor::saveChosenPreset (const juce::File& chosen)
+{
+    // The name changes even when the write fails; the menu only when it succeeds.
+    const bool saved = corvane::savePresetAs (corvane, chosen);
+    showPresetName();
+    if (saved)
+        rebuildPresetMenu();
+}
+
+void CorvaneEditor::stepPreset (int direction)
+{
+    const int n = allPresets.size();
+    currentPresetIndex += direction;
+    if (currentPresetIndex < 0)
+        currentPresetIndex = n - 1;
+    else if (currentPresetIndex > n - 1)
+        currentPresetIndex = 0;
+
+    // With an empty list the index lands on -1 or 0, and the empty file loads nothing.
+    corvane.loadPresetFile (allPresets[currentPresetIndex]);
+    showPresetName();
+}
+
+void CorvaneEditor::showPresetName()
+{
+    presetsSelect->setButtonText (corvane.presetName);
+    presetsSelect->repaint();
+}
 
 void CorvaneEditor::toggleMixLock()
 {
     corvane.mixLock = mixLockButton->getToggleState();
     knobs[0]->setAlpha (corvane.mixLock ? 0.6f : 1.0f);
+    knobs[0]->setTooltip (corvane.mixLock ? mixLockedHelp : mixUnlockedHelp);
 }
 
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE

@@ -4,6 +4,7 @@
 #include "EditorLayout.h"
 #include "EditorSkins.h"
 #include "OrrerySlider.h"
+#include "PresetMenu.h"
 
 #include <array>
 #include <memory>
@@ -37,12 +38,28 @@ public:
 
     float getScale() const noexcept { return scale; }
 
+    // What a chosen item of the preset menu does (the menu's own callback lands here).
+    void handlePresetMenuResult (int itemId);
+    // The end of "Save as...": names the preset after the chosen file and writes it there.
+    void saveChosenPreset (const juce::File& chosen);
+
+    // For tests: what the preset bar and the help line hold.
+    const juce::PopupMenu& getPresetMenu() const noexcept { return presetMenu; }
+    const juce::Array<juce::File>& getAllPresets() const noexcept { return allPresets; }
+    int getCurrentPresetIndex() const noexcept { return currentPresetIndex; }
+    const juce::String& getHelpText() const noexcept { return helpText; }
+    int getHoverId() const noexcept { return hoverId; }
+    bool isHelpLineRepaintPending() const noexcept { return helpChanged == 1; }
+
 private:
     void layOut();
     void refreshTypeDescription();
     void updateHelpText();
+    void rebuildPresetMenu();
     void showPresetMenu();
+    void launchSaveDialog();
     void stepPreset (int direction);
+    void showPresetName();
     void toggleMixLock();
 
     Corvane& corvane;
@@ -53,7 +70,9 @@ private:
     juce::String clipboardText;
     juce::Array<juce::File> allPresets;
     juce::PopupMenu presetMenu;
+    // Where stepping starts: the loaded preset's place in the list, else just before the first.
     int currentPresetIndex = -1;
+    std::unique_ptr<juce::FileChooser> saveChooser;
 
     juce::ComponentBoundsConstrainer constrainer;
     std::unique_ptr<juce::ResizableCornerComponent> resizeCorner;

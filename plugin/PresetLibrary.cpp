@@ -2,8 +2,6 @@
 
 #include "Corvane.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
 namespace corvane
 {
 
@@ -144,18 +142,6 @@ bool savePresetAs (Corvane& processor, const juce::File& chosen)
     const auto name = presetNameForFile (chosen);
     processor.presetName = name;
     return processor.savePresetFile (chosen.getParentDirectory().getChildFile (name + kPresetExtension));
-}
-
-void copyPresetToClipboard (Corvane& processor)
-{
-    juce::String text;
-    processor.getPresetAsString (text);
-    juce::SystemClipboard::copyTextToClipboard (text);
-}
-
-void pastePresetFromClipboard (Corvane& processor)
-{
-    processor.loadPresetFromString (juce::SystemClipboard::getTextFromClipboard());
 }
 
 } // namespace corvane

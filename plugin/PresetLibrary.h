@@ -40,8 +40,4 @@ juce::String presetNameForFile (const juce::File& chosen);
 // and the file gets the preset extension. Returns whether the file was written.
 bool savePresetAs (Corvane& processor, const juce::File& chosen);
 
-// The current settings to the system clipboard, and back.
-void copyPresetToClipboard (Corvane& processor);
-void pastePresetFromClipboard (Corvane& processor);
-
 } // namespace corvane

@@ -75,6 +75,17 @@ add_test(NAME standalone_shows_the_editor
         $<TARGET_FILE:Corvane_Standalone> $<TARGET_FILE:corvane_screenshot_check>)
 set_tests_properties(standalone_shows_the_editor PROPERTIES SKIP_RETURN_CODE 77 LABELS "slow;display" TIMEOUT 90)
 
+# The help line and the clipboard need a pointer and a display: the editor in a window on a
+# private Xvfb server.
+add_executable(corvane_editor_window_tests
+    ${CMAKE_CURRENT_LIST_DIR}/window/TestHelpLine.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/JuceTestMain.cpp)
+target_link_libraries(corvane_editor_window_tests PRIVATE corvane_plugin_core GTest::gtest X11)
+target_include_directories(corvane_editor_window_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+add_test(NAME editor_help_line_and_clipboard
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/hosts/with_xvfb.sh $<TARGET_FILE:corvane_editor_window_tests>)
+set_tests_properties(editor_help_line_and_clipboard PROPERTIES SKIP_RETURN_CODE 77 LABELS "display" TIMEOUT 120)
+
 # The VST3 and LV2 editors in a JUCE-based host, opened and closed in windows on a private
 # Xvfb display. A JUCE build of its own, with both hosting formats.
 add_executable(corvane_editor_host_test

@@ -102,8 +102,9 @@ TEST_F (PresetLibrary, FactoryPresetsOfASystemInstallation)
     setenv ("XDG_DATA_DIRS", dirs.toRawUTF8(), 1);
     auto factoryUnder = [] (const juce::File& data) { return data.getChildFile ("Orrery Audio/Corvane/Presets/Factory"); };
     ASSERT_TRUE (factoryUnder (empty).createDirectory().wasOk());
-    ASSERT_TRUE (factoryUnder (system).createDirectory().wasOk());
-    ASSERT_TRUE (factoryUnder (system).getChildFile ("Plate Hall.opreset").replaceWithText (R"(<Corvane presetName="Plate Hall"/>)"));
+    // The installed presets all sit in a sub-folder, as the factory library's do.
+    ASSERT_TRUE (factoryUnder (system).getChildFile ("Vocals").createDirectory().wasOk());
+    ASSERT_TRUE (factoryUnder (system).getChildFile ("Vocals/Plate Hall.opreset").replaceWithText (R"(<Corvane presetName="Plate Hall"/>)"));
 
     // The first system folder that holds presets, also once the user's own folders exist.
     EXPECT_EQ (presetFolder (PresetFolderKind::Factory), factoryUnder (system));
