@@ -24,7 +24,8 @@ constexpr int kMenuDepth = 2;
 constexpr int kLongestName = 32; // what the save dialog keeps whole
 constexpr int kPresetsPerType = 3;
 
-// Loudness window around the library's median; see loudnessDb.
+// Loudness window around the library's median (see loudnessDb): half of the 20 dB no two
+// presets may differ by at the same input, so even the extremes keep within it.
 constexpr double kWindowDb = 10.0;
 
 struct Preset
@@ -38,7 +39,11 @@ std::vector<Preset> factoryPresets()
 {
     std::vector<Preset> presets;
     for (const auto& f : kFactory.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, true, "*.opreset"))
-        presets.push_back ({ f, f.getParentDirectory().getRelativePathFrom (kFactory), f.getFileNameWithoutExtension() });
+    {
+        const auto parent = f.getParentDirectory();
+        presets.push_back ({ f, parent == kFactory ? juce::String() : parent.getRelativePathFrom (kFactory),
+                             f.getFileNameWithoutExtension() });
+    }
     std::sort (presets.begin(), presets.end(), [] (const Preset& a, const Preset& b) { return a.file < b.file; });
     return presets;
 }
@@ -153,15 +158,15 @@ TEST (FactoryPresets, CompleteDocumentsNamedAfterTheirFilesCoveringEveryType)
         // Plain names every file system, menu and LV2 label takes: printable ASCII, none of
         // the characters file systems or menus reserve, no dot the menu would cut at.
         const juce::String reserved ("/\\:*?\"<>|.&");
+        EXPECT_TRUE (p.folder.isNotEmpty()) << "loose files would sit between the folders";
         for (const auto& part : { p.folder, p.name })
         {
-            EXPECT_TRUE (part.isNotEmpty() && part == part.trim());
+            EXPECT_TRUE (part == part.trim());
             for (const auto c : part)
                 EXPECT_TRUE (c >= 32 && c < 127 && (! reserved.containsChar (c) || (c == '/' && part == p.folder)))
                     << "character '" << juce::String::charToString (c) << "' in " << part;
         }
-        EXPECT_LE (p.name.length(), kLongestName);
-        EXPECT_GE (p.folder.length(), 1) << "loose files would sit between the folders";
+        EXPECT_TRUE (p.name.isNotEmpty() && p.name.length() <= kLongestName);
         EXPECT_LE (juce::StringArray::fromTokens (p.folder, "/", {}).size(), kMenuDepth) << "deeper than the menu lists";
         const auto [where, unique] = names.emplace (p.name.toLowerCase(), p.folder);
         EXPECT_TRUE (unique) << p.name << " is also in " << where->second;
