@@ -94,8 +94,8 @@ juce::Path triangle (float x1, float y1, float x2, float y2, float x3, float y3)
 }
 } // namespace
 
-CorvaneEditor::CorvaneEditor (Corvane& processor)
-    : AudioProcessorEditor (processor), corvane (processor), skins (EditorSkins::acquire())
+CorvaneEditor::CorvaneEditor (Corvane& owner)
+    : AudioProcessorEditor (owner), corvane (owner), skins (EditorSkins::acquire())
 {
     skin1980s = &skins->skin1980s;
     skin2010s = &skins->skin2010s;
