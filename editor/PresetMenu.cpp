@@ -8,9 +8,9 @@ namespace
 const char* const presetExtension = ".opreset";
 
 // A folder's visible children: folders first, then in natural order of their full paths.
-juce::Array<juce::File> sortedChildren (const juce::File& folder, int whatToLookFor)
+juce::Array<juce::File> sortedChildren (const juce::File& folder)
 {
-    auto children = folder.findChildFiles (whatToLookFor | juce::File::ignoreHiddenFiles, false);
+    auto children = folder.findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false);
     juce::File::NaturalFileComparator foldersFirst { true };
     children.sort (foldersFirst);
     return children;
@@ -39,40 +39,19 @@ struct MenuBuilder
                       file.getFileNameWithoutExtension(), true, false);
     }
 
-    // Two levels below a top folder: only the preset files of a folder's folders are listed.
-    void scanFolder (juce::PopupMenu& menu, const juce::File& folder)
+    // A section's folder is depth 0; sub-menus nest two deep, and the deepest lists files only.
+    void scanFolder (juce::PopupMenu& menu, const juce::File& folder, int depth = 0)
     {
-        for (const auto& child : sortedChildren (folder, juce::File::findFilesAndDirectories))
+        constexpr int deepest = 2;
+        for (const auto& child : sortedChildren (folder))
         {
             if (child.isDirectory())
             {
                 const auto listed = listedFolder (child);
-                if (! listed.exists())
+                if (depth == deepest || ! listed.exists())
                     continue;
                 juce::PopupMenu subMenu;
-                scanSubFolder (subMenu, listed);
-                menu.addSubMenu (child.getFileNameWithoutExtension(), subMenu);
-            }
-            else if (isPresetFile (child))
-            {
-                addPreset (menu, child);
-            }
-        }
-    }
-
-    void scanSubFolder (juce::PopupMenu& menu, const juce::File& folder)
-    {
-        for (const auto& child : sortedChildren (folder, juce::File::findFilesAndDirectories))
-        {
-            if (child.isDirectory())
-            {
-                const auto listed = listedFolder (child);
-                if (! listed.exists())
-                    continue;
-                juce::PopupMenu subMenu;
-                for (const auto& file : sortedChildren (listed, juce::File::findFiles))
-                    if (isPresetFile (file))
-                        addPreset (subMenu, file);
+                scanFolder (subMenu, listed, depth + 1);
                 menu.addSubMenu (child.getFileNameWithoutExtension(), subMenu);
             }
             else if (isPresetFile (child))
