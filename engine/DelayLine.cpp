@@ -32,6 +32,27 @@ constexpr std::array<float, 256> makeAllpassTable()
 
 constexpr std::array<float, 256> kAllpassTable = makeAllpassTable();
 constexpr int kMaxCapacity = 1 << 24;
+
+// The next block of a line reads and writes just below this one, in memory last touched a whole
+// loop ago and long gone from the first-level cache: ask for it now, so it is there when the
+// tank comes back to this line. Touches the cache lines of samples top - n + 1 - count .. top - n.
+inline void fetchNextBlock (const float* b, int top, int n, int count, int mask, bool forWrite)
+{
+    const int first = top - n;
+    for (int j = 0; j < count; j += 16)
+    {
+        const float* p = b + ((first - j) & mask);
+        if (forWrite)
+            __builtin_prefetch (p, 1, 3);
+        else
+            __builtin_prefetch (p, 0, 3);
+    }
+    const float* last = b + ((first - count + 1) & mask);
+    if (forWrite)
+        __builtin_prefetch (last, 1, 3);
+    else
+        __builtin_prefetch (last, 0, 3);
+}
 } // namespace
 
 float DelayLine::allpassCoef (int i)
@@ -165,6 +186,7 @@ __attribute__ ((target ("avx2"))) bool modulatedPositions8 (const float* start, 
 void DelayLine::writeBlock (const float* in, int n)
 {
     float* b = buffer.data();
+    fetchNextBlock (b, writeIndex & mask, n, n, mask, true);
 #if defined(__SSE2__)
     const int top = writeIndex & mask;
     if (top >= n - 1 && (n & 3) == 0) // no wrap inside the block
@@ -181,8 +203,6 @@ void DelayLine::writeBlock (const float* in, int n)
         return;
     }
 #endif
-    // The next block writes just below this one, into memory last touched a whole capacity ago.
-
     // Contiguous runs between wraps, so the copy stays a plain loop.
     int i = 0;
     while (i < n)
@@ -199,6 +219,7 @@ void DelayLine::addBlock (const float* in, int n, int delaySamples)
 {
     float* b = buffer.data();
     const int top = (writeIndex + delaySamples) & mask;
+    fetchNextBlock (b, top, n, n, mask, true);
 #if defined(__SSE2__)
     if (top >= n - 1 && (n & 3) == 0)
     {
@@ -214,6 +235,7 @@ void DelayLine::addBlock (const float* in, int n, int delaySamples)
 void DelayLine::readBlock (float* out, int n, int delaySamples, float gain) const
 {
     const float* b = buffer.data();
+    fetchNextBlock (b, (writeIndex + delaySamples) & mask, n, n, mask, false);
 #if defined(__SSE2__)
     const int top = (writeIndex + delaySamples) & mask;
     if (top >= n - 1 && (n & 3) == 0)
@@ -224,8 +246,6 @@ void DelayLine::readBlock (float* out, int n, int delaySamples, float gain) cons
         return;
     }
 #endif
-    // The next block reads just below this one; start fetching it now.
-
     int i = 0;
     while (i < n)
     {
@@ -247,6 +267,8 @@ void DelayLine::exchangeBlock (float* io, int n, int delaySamples, const float* 
     if (delaySamples >= n && delaySamples <= mask + 1 - n && writeTop >= n - 1 && readTop >= n - 1 && (n & 3) == 0)
     {
         float* b = buffer.data();
+        fetchNextBlock (b, readTop, n, n, mask, false);
+        fetchNextBlock (b, writeTop, n, n, mask, true);
 #if defined(CORVANE_AVX2_BLOCKS)
         if (cpuFeatures().avx2 && (n & 7) == 0)
         {
@@ -332,6 +354,10 @@ void DelayLine::allpassBlockPair (DelayLine& a, DelayLine& b, const float* inA, 
     {
         float* ba = a.buffer.data();
         float* bb = b.buffer.data();
+        fetchNextBlock (ba, readA, n, n, a.mask, false);
+        fetchNextBlock (ba, writeA, n, n, a.mask, true);
+        fetchNextBlock (bb, readB, n, n, b.mask, false);
+        fetchNextBlock (bb, writeB, n, n, b.mask, true);
 #if defined(CORVANE_AVX2_BLOCKS)
         if (cpuFeatures().avx2 && (n & 7) == 0)
         {
@@ -491,6 +517,13 @@ struct DelayLine::GroupedRamp
         }
     }
 
+    // The next block's reads sit about a block below this one's end, at the target delay.
+    void fetchNext (int n) const
+    {
+        for (int l = 0; l < N; ++l)
+            fetchNextBlock (b[l], (w[l] + (int) target[l] + 1) & m[l], n, n + 2, m[l], false);
+    }
+
     void store (DelayLine* const lines[N]) const
     {
         for (int l = 0; l < N; ++l)
@@ -505,6 +538,7 @@ void DelayLine::readModulatedBlock4 (DelayLine* const lines[4], float* const out
                                      const float targetDelay[4], float gain, float invN)
 {
     GroupedRamp<4> r (lines, targetDelay, invN);
+    r.fetchNext (n);
 #if defined(__SSE2__)
     if (n <= kMaxBlock && (n & 3) == 0 && modulatedReadsVectorised<1> (r.b, r.w, r.m, r.start, r.step, r.y, out, n, gain))
     {
@@ -535,6 +569,7 @@ void DelayLine::readModulatedBlock8 (DelayLine* const lines[8], float* const out
     if (n <= kMaxBlock && (n & 3) == 0)
     {
         GroupedRamp<8> r (lines, targetDelay, invN);
+        r.fetchNext (n);
 #if defined(CORVANE_AVX2_BLOCKS)
         const bool done = cpuFeatures().avx2 ? modulatedReadsVex8 (r.b, r.w, r.m, r.start, r.step, r.y, out, n, gain)
                                              : modulatedReadsVectorised<2> (r.b, r.w, r.m, r.start, r.step, r.y, out, n, gain);
