@@ -329,6 +329,8 @@ TEST (FastPaths, VectorisedDampingMatchesScalar)
 {
     if (! tank16HasEightLineDamping())
         std::cout << "[          ] no AVX here: the eight-line damping runs as the four-line one\n";
+    if (! tank16HasSixteenLineDamping())
+        std::cout << "[          ] no AVX-512 here: the sixteen-line damping runs as a narrower one\n";
     // Chrome's 16 lines and Copper's 32.
     struct Row { int type; int lines; };
     for (const Row& r : { Row { kChrome, 16 }, Row { kCopper, 32 } })
@@ -338,7 +340,7 @@ TEST (FastPaths, VectorisedDampingMatchesScalar)
         setPlain (engine, kType, (float) r.type + 1.0f);
         render (engine, noise (48000, 0.5f), 512); // real gains and states
         for (bool third : { true, false })
-            for (DampingForm form : { DampingForm::fourLines, DampingForm::eightLines, DampingForm::fastest })
+            for (DampingForm form : { DampingForm::fourLines, DampingForm::eightLines, DampingForm::sixteenLines, DampingForm::fastest })
             {
                 TankState a = engine.tank;
                 TankState b = engine.tank;
