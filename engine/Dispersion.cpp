@@ -270,7 +270,7 @@ bool runSixteenLanes (float* l, float* r, int n, float* statesL, float* statesR,
 {
     // Its longer fill and drain (28 steps against 12) cancel the gain on runs of one
     // 32-sample block.
-    if (! (cpuFeatures().avx512 && cpuFeatures().avx2) || n < 64 || n > kMaxCascadeRun)
+    if (! avx512Paths() || n < 64 || n > kMaxCascadeRun)
         return false;
     const WidePlan16 plan = planWide16 (sectionsL, sectionsR);
     switch (plan.steps)
@@ -291,7 +291,7 @@ bool hasEightLaneCascades()
 
 bool hasSixteenLaneCascades()
 {
-    return cpuFeatures().avx512 && cpuFeatures().avx2;
+    return avx512Paths();
 }
 
 bool runAllpassCascadePairEightLanes (float* l, float* r, int n, float* statesL, float* statesR, int sectionsL,

@@ -384,7 +384,7 @@ bool tank16HasEightLineDamping()
 bool tank16HasSixteenLineDamping()
 {
 #if defined(CORVANE_AVX_PATHS)
-    return cpuFeatures().avx512 && cpuFeatures().avx2;
+    return avx512Paths();
 #else
     return false;
 #endif
