@@ -180,6 +180,39 @@ __attribute__ ((target ("avx2"))) bool modulatedPositions8 (const float* start, 
     }
     return _mm256_movemask_epi8 (wraps) != 0;
 }
+
+// The same first pass with AVX-512 on two samples at once: lanes 0..7 sample i, lanes 8..15
+// sample i + 1, every lane computing what the eight-lane pass does; rows i and i + 1 of `pos`
+// and `eta` lie next to each other, so each is one store. `n` is even.
+__attribute__ ((target ("avx512f"))) bool modulatedPositions16 (const float* start, const float* step, const int* w,
+                                                                  const int* m, int n, std::int32_t (*pos)[8], __m128 (*eta)[2])
+{
+    const __m512 vStart = _mm512_castpd_ps (_mm512_broadcast_f64x4 (_mm256_castps_pd (_mm256_loadu_ps (start))));
+    const __m512 vStep = _mm512_castpd_ps (_mm512_broadcast_f64x4 (_mm256_castps_pd (_mm256_loadu_ps (step))));
+    const __m512i vWrite = _mm512_broadcast_i64x4 (_mm256_loadu_si256 ((const __m256i*) w));
+    const __m512i vMask = _mm512_broadcast_i64x4 (_mm256_loadu_si256 ((const __m256i*) m));
+    const __m512i byteMask = _mm512_set1_epi32 (255);
+    const __m512 one = _mm512_set1_ps (1.0f), two = _mm512_set1_ps (2.0f), cap = _mm512_set1_ps (0.99f);
+    const __m512i pair = _mm512_setr_epi32 (0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1);
+    __mmask16 wraps = 0;
+    __m512 count = _mm512_add_ps (one, _mm512_cvtepi32_ps (pair)); // i + 1 and i + 2, exact as floats
+    for (int i = 0; i < n; i += 2)
+    {
+        const __m512 d = _mm512_add_ps (vStart, _mm512_mul_ps (count, vStep));
+        count = _mm512_add_ps (count, two);
+        const __m512i k = _mm512_cvttps_epi32 (d);
+        const __m512 f = _mm512_sub_ps (d, _mm512_cvtepi32_ps (k));
+        const __m512i idx = _mm512_and_si512 (_mm512_cvttps_epi32 (_mm512_mul_ps (f, _mm512_set1_ps (256.0f))), byteMask);
+        const __m512 fi = _mm512_mul_ps (_mm512_cvtepi32_ps (idx), _mm512_set1_ps (1.0f / 256.0f));
+        _mm512_storeu_ps ((float*) eta[i], _mm512_min_ps (_mm512_div_ps (_mm512_sub_ps (one, fi), _mm512_add_ps (one, fi)), cap));
+        const __m512i offset = _mm512_add_epi32 (_mm512_set1_epi32 (i), pair);
+        const __m512i p0 = _mm512_and_si512 (_mm512_add_epi32 (k, _mm512_sub_epi32 (vWrite, offset)), vMask);
+        wraps |= _mm512_cmpeq_epi32_mask (p0, vMask);
+        _mm512_storeu_si512 ((void*) pos[i], p0);
+    }
+    _mm256_zeroupper();
+    return wraps != 0;
+}
 } // namespace
 #endif
 
@@ -412,7 +445,13 @@ inline __attribute__ ((always_inline)) bool modulatedReadsVectorised (const floa
 #if defined(CORVANE_AVX2_BLOCKS)
     if constexpr (G == 2)
     {
-        if (cpuFeatures().avx2)
+        if (avx512Paths() && (n & 1) == 0)
+        {
+            if (modulatedPositions16 (start, step, w, m, n, pos, eta))
+                return false;
+            positionsDone = true;
+        }
+        else if (cpuFeatures().avx2)
         {
             if (modulatedPositions8 (start, step, w, m, n, pos, eta))
                 return false;

@@ -179,15 +179,17 @@ TEST (FastPaths, FourModulatedReadsMatchForEveryFractionAndAcrossTheWrap)
 
 namespace
 {
-// Runs `check` with the widest paths this CPU has, then with the SSE2 paths alone.
+// Runs `check` with the widest paths this CPU has, then without AVX-512, then with the SSE2
+// paths alone.
 template <typename Check>
 void withAndWithoutWidePaths (Check check)
 {
     const CpuFeatures saved = cpuFeatures();
-    for (bool wide : { true, false })
+    for (int wide : { 2, 1, 0 })
     {
-        cpuFeatures().avx = wide && saved.avx;
-        cpuFeatures().avx2 = wide && saved.avx2;
+        cpuFeatures().avx = wide > 0 && saved.avx;
+        cpuFeatures().avx2 = wide > 0 && saved.avx2;
+        cpuFeatures().avx512 = wide > 1 && saved.avx512;
         check();
     }
     cpuFeatures() = saved;
