@@ -363,6 +363,14 @@ bool parseArgs (int argc, char** argv, Settings& s)
         && s.seconds > 0.0 && s.seconds <= 3600.0 && s.rounds >= 1 && s.rounds <= 1000;
 }
 
+// Whether the plug-in's shared library lies in `bundle`: the build tree's, never an installed copy.
+bool libraryInBundle (const LilvPlugin* plugin, const LilvNode* bundle)
+{
+    const std::string library = lilv_node_as_uri (lilv_plugin_get_library_uri (plugin));
+    const std::string folder = lilv_node_as_uri (bundle);
+    return library.compare (0, folder.size(), folder) == 0;
+}
+
 struct TypeResult
 {
     std::string name;
@@ -392,13 +400,30 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    // Our bundle first: should Corvane also be installed, the build tree's copy is the one kept.
+    // Dragonfly Plate's bundle, found among everything installed ...
+    std::string peerBundle;
+    {
+        LilvWorld* scan = lilv_world_new();
+        lilv_world_load_all (scan);
+        LilvNode* uri = lilv_new_uri (scan, kPeerUri);
+        if (const LilvPlugin* p = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (scan), uri))
+            peerBundle = lilv_node_as_uri (lilv_plugin_get_bundle_uri (p));
+        lilv_node_free (uri);
+        lilv_world_free (scan);
+    }
+    // ... then a world of that bundle and ours alone: where Corvane is also installed (~/.lv2),
+    // lilv would keep this bundle's description but could load the installed library.
     LilvWorld* world = lilv_world_new();
     lilv_world_load_specifications (world);
     lilv_world_load_plugin_classes (world);
     LilvNode* bundle = lilv_new_file_uri (world, nullptr, CORVANE_LV2_BUNDLE "/");
     lilv_world_load_bundle (world, bundle);
-    lilv_world_load_all (world);
+    if (! peerBundle.empty())
+    {
+        LilvNode* peer = lilv_new_uri (world, peerBundle.c_str());
+        lilv_world_load_bundle (world, peer);
+        lilv_node_free (peer);
+    }
 
     const LilvPlugins* all = lilv_world_get_all_plugins (world);
     LilvNode* corvaneUri = lilv_new_uri (world, kCorvaneUri);
@@ -416,6 +441,8 @@ int main (int argc, char** argv)
 
     if (corvanePlugin == nullptr || ! lilv_node_equals (lilv_plugin_get_bundle_uri (corvanePlugin), bundle))
         fail (1, "Corvane's LV2 bundle is not in the build tree (" CORVANE_LV2_BUNDLE "); build Corvane_LV2");
+    else if (! libraryInBundle (corvanePlugin, bundle))
+        fail (1, "Corvane's library would load from another bundle than the build tree's (" CORVANE_LV2_BUNDLE ")");
     else if (peerPlugin == nullptr)
         fail (kExitSkipped, "Dragonfly Plate (urn:dragonfly:plate) is not installed; skipped. "
                             "tools/install-deps.sh installs it (Debian package dragonfly-reverb-lv2).");

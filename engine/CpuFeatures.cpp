@@ -12,6 +12,7 @@ CpuFeatures detect()
     __builtin_cpu_init();
     f.avx = __builtin_cpu_supports ("avx");
     f.avx2 = __builtin_cpu_supports ("avx2");
+    f.avx512 = __builtin_cpu_supports ("avx512f");
 #endif
     return f;
 }

@@ -32,6 +32,27 @@ constexpr std::array<float, 256> makeAllpassTable()
 
 constexpr std::array<float, 256> kAllpassTable = makeAllpassTable();
 constexpr int kMaxCapacity = 1 << 24;
+
+// The next block of a line reads and writes just below this one, in memory last touched a whole
+// loop ago and long gone from the first-level cache: ask for it now, so it is there when the
+// tank comes back to this line. Touches the cache lines of samples top - n + 1 - count .. top - n.
+inline void fetchNextBlock (const float* b, int top, int n, int count, int mask, bool forWrite)
+{
+    const int first = top - n;
+    for (int j = 0; j < count; j += 16)
+    {
+        const float* p = b + ((first - j) & mask);
+        if (forWrite)
+            __builtin_prefetch (p, 1, 3);
+        else
+            __builtin_prefetch (p, 0, 3);
+    }
+    const float* last = b + ((first - count + 1) & mask);
+    if (forWrite)
+        __builtin_prefetch (last, 1, 3);
+    else
+        __builtin_prefetch (last, 0, 3);
+}
 } // namespace
 
 float DelayLine::allpassCoef (int i)
@@ -159,12 +180,46 @@ __attribute__ ((target ("avx2"))) bool modulatedPositions8 (const float* start, 
     }
     return _mm256_movemask_epi8 (wraps) != 0;
 }
+
+// The same first pass with AVX-512 on two samples at once: lanes 0..7 sample i, lanes 8..15
+// sample i + 1, every lane computing what the eight-lane pass does; rows i and i + 1 of `pos`
+// and `eta` lie next to each other, so each is one store. `n` is even.
+__attribute__ ((target ("avx512f"))) bool modulatedPositions16 (const float* start, const float* step, const int* w,
+                                                                  const int* m, int n, std::int32_t (*pos)[8], __m128 (*eta)[2])
+{
+    const __m512 vStart = _mm512_castpd_ps (_mm512_broadcast_f64x4 (_mm256_castps_pd (_mm256_loadu_ps (start))));
+    const __m512 vStep = _mm512_castpd_ps (_mm512_broadcast_f64x4 (_mm256_castps_pd (_mm256_loadu_ps (step))));
+    const __m512i vWrite = _mm512_broadcast_i64x4 (_mm256_loadu_si256 ((const __m256i*) w));
+    const __m512i vMask = _mm512_broadcast_i64x4 (_mm256_loadu_si256 ((const __m256i*) m));
+    const __m512i byteMask = _mm512_set1_epi32 (255);
+    const __m512 one = _mm512_set1_ps (1.0f), two = _mm512_set1_ps (2.0f), cap = _mm512_set1_ps (0.99f);
+    const __m512i pair = _mm512_setr_epi32 (0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1);
+    __mmask16 wraps = 0;
+    __m512 count = _mm512_add_ps (one, _mm512_cvtepi32_ps (pair)); // i + 1 and i + 2, exact as floats
+    for (int i = 0; i < n; i += 2)
+    {
+        const __m512 d = _mm512_add_ps (vStart, _mm512_mul_ps (count, vStep));
+        count = _mm512_add_ps (count, two);
+        const __m512i k = _mm512_cvttps_epi32 (d);
+        const __m512 f = _mm512_sub_ps (d, _mm512_cvtepi32_ps (k));
+        const __m512i idx = _mm512_and_si512 (_mm512_cvttps_epi32 (_mm512_mul_ps (f, _mm512_set1_ps (256.0f))), byteMask);
+        const __m512 fi = _mm512_mul_ps (_mm512_cvtepi32_ps (idx), _mm512_set1_ps (1.0f / 256.0f));
+        _mm512_storeu_ps ((float*) eta[i], _mm512_min_ps (_mm512_div_ps (_mm512_sub_ps (one, fi), _mm512_add_ps (one, fi)), cap));
+        const __m512i offset = _mm512_add_epi32 (_mm512_set1_epi32 (i), pair);
+        const __m512i p0 = _mm512_and_si512 (_mm512_add_epi32 (k, _mm512_sub_epi32 (vWrite, offset)), vMask);
+        wraps |= _mm512_cmpeq_epi32_mask (p0, vMask);
+        _mm512_storeu_si512 ((void*) pos[i], p0);
+    }
+    _mm256_zeroupper();
+    return wraps != 0;
+}
 } // namespace
 #endif
 
 void DelayLine::writeBlock (const float* in, int n)
 {
     float* b = buffer.data();
+    fetchNextBlock (b, writeIndex & mask, n, n, mask, true);
 #if defined(__SSE2__)
     const int top = writeIndex & mask;
     if (top >= n - 1 && (n & 3) == 0) // no wrap inside the block
@@ -181,8 +236,6 @@ void DelayLine::writeBlock (const float* in, int n)
         return;
     }
 #endif
-    // The next block writes just below this one, into memory last touched a whole capacity ago.
-
     // Contiguous runs between wraps, so the copy stays a plain loop.
     int i = 0;
     while (i < n)
@@ -199,6 +252,7 @@ void DelayLine::addBlock (const float* in, int n, int delaySamples)
 {
     float* b = buffer.data();
     const int top = (writeIndex + delaySamples) & mask;
+    fetchNextBlock (b, top, n, n, mask, true);
 #if defined(__SSE2__)
     if (top >= n - 1 && (n & 3) == 0)
     {
@@ -214,6 +268,7 @@ void DelayLine::addBlock (const float* in, int n, int delaySamples)
 void DelayLine::readBlock (float* out, int n, int delaySamples, float gain) const
 {
     const float* b = buffer.data();
+    fetchNextBlock (b, (writeIndex + delaySamples) & mask, n, n, mask, false);
 #if defined(__SSE2__)
     const int top = (writeIndex + delaySamples) & mask;
     if (top >= n - 1 && (n & 3) == 0)
@@ -224,8 +279,6 @@ void DelayLine::readBlock (float* out, int n, int delaySamples, float gain) cons
         return;
     }
 #endif
-    // The next block reads just below this one; start fetching it now.
-
     int i = 0;
     while (i < n)
     {
@@ -247,6 +300,8 @@ void DelayLine::exchangeBlock (float* io, int n, int delaySamples, const float* 
     if (delaySamples >= n && delaySamples <= mask + 1 - n && writeTop >= n - 1 && readTop >= n - 1 && (n & 3) == 0)
     {
         float* b = buffer.data();
+        fetchNextBlock (b, readTop, n, n, mask, false);
+        fetchNextBlock (b, writeTop, n, n, mask, true);
 #if defined(CORVANE_AVX2_BLOCKS)
         if (cpuFeatures().avx2 && (n & 7) == 0)
         {
@@ -332,6 +387,10 @@ void DelayLine::allpassBlockPair (DelayLine& a, DelayLine& b, const float* inA, 
     {
         float* ba = a.buffer.data();
         float* bb = b.buffer.data();
+        fetchNextBlock (ba, readA, n, n, a.mask, false);
+        fetchNextBlock (ba, writeA, n, n, a.mask, true);
+        fetchNextBlock (bb, readB, n, n, b.mask, false);
+        fetchNextBlock (bb, writeB, n, n, b.mask, true);
 #if defined(CORVANE_AVX2_BLOCKS)
         if (cpuFeatures().avx2 && (n & 7) == 0)
         {
@@ -386,7 +445,13 @@ inline __attribute__ ((always_inline)) bool modulatedReadsVectorised (const floa
 #if defined(CORVANE_AVX2_BLOCKS)
     if constexpr (G == 2)
     {
-        if (cpuFeatures().avx2)
+        if (avx512Paths() && (n & 1) == 0)
+        {
+            if (modulatedPositions16 (start, step, w, m, n, pos, eta))
+                return false;
+            positionsDone = true;
+        }
+        else if (cpuFeatures().avx2)
         {
             if (modulatedPositions8 (start, step, w, m, n, pos, eta))
                 return false;
@@ -491,6 +556,13 @@ struct DelayLine::GroupedRamp
         }
     }
 
+    // The next block's reads sit about a block below this one's end, at the target delay.
+    void fetchNext (int n) const
+    {
+        for (int l = 0; l < N; ++l)
+            fetchNextBlock (b[l], (w[l] + (int) target[l] + 1) & m[l], n, n + 2, m[l], false);
+    }
+
     void store (DelayLine* const lines[N]) const
     {
         for (int l = 0; l < N; ++l)
@@ -505,6 +577,7 @@ void DelayLine::readModulatedBlock4 (DelayLine* const lines[4], float* const out
                                      const float targetDelay[4], float gain, float invN)
 {
     GroupedRamp<4> r (lines, targetDelay, invN);
+    r.fetchNext (n);
 #if defined(__SSE2__)
     if (n <= kMaxBlock && (n & 3) == 0 && modulatedReadsVectorised<1> (r.b, r.w, r.m, r.start, r.step, r.y, out, n, gain))
     {
@@ -535,6 +608,7 @@ void DelayLine::readModulatedBlock8 (DelayLine* const lines[8], float* const out
     if (n <= kMaxBlock && (n & 3) == 0)
     {
         GroupedRamp<8> r (lines, targetDelay, invN);
+        r.fetchNext (n);
 #if defined(CORVANE_AVX2_BLOCKS)
         const bool done = cpuFeatures().avx2 ? modulatedReadsVex8 (r.b, r.w, r.m, r.start, r.step, r.y, out, n, gain)
                                              : modulatedReadsVectorised<2> (r.b, r.w, r.m, r.start, r.step, r.y, out, n, gain);

@@ -244,11 +244,12 @@ inline void runAllpassCascade (float* x, int n, float* states, int sections, flo
 
 namespace detail
 {
-// Both cascades as one eight-lane wavefront on CPUs with AVX2 (Dispersion.cpp); false, having
-// done nothing, where that path is not available.
+// Both cascades as one eight-lane wavefront on CPUs with AVX2, or sixteen lanes with AVX-512
+// (Dispersion.cpp); false, having done nothing, where neither path is available.
 bool runAllpassCascadePairEightLanes (float* l, float* r, int n, float* statesL, float* statesR, int sectionsL,
                                       int sectionsR, float a);
 bool hasEightLaneCascades();
+bool hasSixteenLaneCascades();
 } // namespace detail
 
 // Left and right cascades (sharing one coefficient) with four lanes at most: the sections they

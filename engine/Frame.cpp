@@ -234,7 +234,11 @@ void PlateEngine::runFrameBlocks (const PlateTypeDef& def, int stages, const flo
     tone.lowR = toneLow[1].y;
     tone.highL = toneHigh[0].y;
     tone.highR = toneHigh[1].y;
-    if (stages == 0)
+    // Without conversion stages the tone runs at the host rate: with the host-rate stages'
+    // pass where the type has one, else on its own.
+    const HostRateStages& typeStages = highRate ? frame.stagesHigh : frame.stagesNormal;
+    const bool toneWithStages = stages == 0 && typeStages.any();
+    if (stages == 0 && ! toneWithStages)
         tone.run (l, r, internal);
 
     // The tone rides on the first interpolator's pass.
@@ -247,23 +251,21 @@ void PlateEngine::runFrameBlocks (const PlateTypeDef& def, int stages, const flo
         r -= length;
         length *= 2;
     }
-    toneLow[0].y = tone.lowL;
-    toneLow[1].y = tone.lowR;
-    toneHigh[0].y = tone.highL;
-    toneHigh[1].y = tone.highR;
-
-    const HostRateStages& typeStages = highRate ? frame.stagesHigh : frame.stagesNormal;
     if (typeStages.any())
     {
         // Block by block: the noise fills a left block, then a right one.
         for (int j = 0; j < blocks; ++j)
-            hostRateStages (typeStages, l + j * hostLength, r + j * hostLength, hostLength);
+            hostRateStages (typeStages, l + j * hostLength, r + j * hostLength, hostLength, toneWithStages ? &tone : nullptr);
     }
     else
     {
         softClip (l, l, total);
         softClip (r, r, total);
     }
+    toneLow[0].y = tone.lowL;
+    toneLow[1].y = tone.lowR;
+    toneHigh[0].y = tone.highL;
+    toneHigh[1].y = tone.highR;
 
     outputStages (l, r, a, b, total);
 }

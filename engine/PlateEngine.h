@@ -129,7 +129,8 @@ private:
     void runFrameBlocks (const PlateTypeDef& def, int stages, const float* nextL, const float* nextR, int blocks);
     void runTankBlock (const PlateTypeDef& def, const float* inL, const float* inR);
     void outputStages (const float* left, const float* right, float* outL, float* outR, int n);
-    void hostRateStages (const HostRateStages& stages, float* left, float* right, int n);
+    // With `tone`, its shelves run first, in the same pass as the peak and the modulation.
+    void hostRateStages (const HostRateStages& stages, float* left, float* right, int n, ToneShelves* tone = nullptr);
     void updateSmoothingCoefs();
     void setLineCapacities();
     void updateLowShelf();

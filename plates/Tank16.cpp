@@ -173,6 +173,91 @@ __attribute__ ((target ("avx"))) void dampAvx (TankState& t, int n, int lines)
     _mm256_zeroupper();
 }
 
+// Sixteen lines in one vector on CPUs with AVX-512: lines k, k + 4, k + 8 and k + 12 share the
+// four quarters of a vector, each quarter transposed as in dampSse, so after the transpose the
+// lanes are the lines in order. Built for AVX-512F alone (no FMA), every lane the scalar
+// arithmetic. The 32 lines of the larger family run as two such groups side by side.
+__attribute__ ((target ("avx512f"))) inline void transposeQuarters (__m512 (&c)[4])
+{
+    const __m512 t0 = _mm512_unpacklo_ps (c[0], c[1]), t1 = _mm512_unpackhi_ps (c[0], c[1]);
+    const __m512 t2 = _mm512_unpacklo_ps (c[2], c[3]), t3 = _mm512_unpackhi_ps (c[2], c[3]);
+    c[0] = _mm512_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
+    c[1] = _mm512_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
+    c[2] = _mm512_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
+    c[3] = _mm512_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
+}
+
+template <bool ThirdStage, int Groups>
+__attribute__ ((target ("avx512f"))) void dampAvx512 (TankState& t, int n)
+{
+    const __m512 g1 = _mm512_set1_ps (t.dampCoef[0]), g2 = _mm512_set1_ps (t.dampCoef[1]), g3 = _mm512_set1_ps (t.dampCoef[2]);
+    const __m512 k1 = _mm512_set1_ps (1.0f - t.dampCoef[0]), k2 = _mm512_set1_ps (1.0f - t.dampCoef[1]),
+                 k3 = _mm512_set1_ps (1.0f - t.dampCoef[2]);
+    __m512 mid[Groups], low[Groups], r1[Groups], r2[Groups], y1[Groups], y2[Groups], y3[Groups];
+    for (int g = 0; g < Groups; ++g)
+    {
+        const int first = 16 * g;
+        mid[g] = _mm512_loadu_ps (t.midDecayGain + first);
+        low[g] = _mm512_loadu_ps (t.lowDecayGain + first);
+        r1[g] = _mm512_loadu_ps (t.shelf1Ratio + first);
+        r2[g] = _mm512_loadu_ps (t.shelf2Ratio + first);
+        y1[g] = _mm512_loadu_ps (t.dampState[0] + first);
+        y2[g] = _mm512_loadu_ps (t.dampState[1] + first);
+        y3[g] = _mm512_loadu_ps (t.dampState[2] + first);
+    }
+    for (int i = 0; i < n; i += 4)
+    {
+        __m512 c[Groups][4];
+        for (int g = 0; g < Groups; ++g)
+        {
+            for (int k = 0; k < 4; ++k)
+            {
+                const float* p = t.line[16 * g + k].s + i;
+                __m512 v = _mm512_zextps128_ps512 (_mm_load_ps (p));
+                v = _mm512_insertf32x4 (v, _mm_load_ps (p + 4 * kMaxTankBlock), 1);
+                v = _mm512_insertf32x4 (v, _mm_load_ps (p + 8 * kMaxTankBlock), 2);
+                c[g][k] = _mm512_insertf32x4 (v, _mm_load_ps (p + 12 * kMaxTankBlock), 3);
+            }
+            transposeQuarters (c[g]);
+        }
+        for (int j = 0; j < 4; ++j)
+            for (int g = 0; g < Groups; ++g)
+            {
+                __m512 x = c[g][j];
+                y1[g] = _mm512_add_ps (_mm512_mul_ps (k1, y1[g]), _mm512_mul_ps (g1, x));
+                x = _mm512_add_ps (_mm512_mul_ps (_mm512_sub_ps (x, y1[g]), mid[g]), _mm512_mul_ps (y1[g], low[g]));
+                y2[g] = _mm512_add_ps (_mm512_mul_ps (k2, y2[g]), _mm512_mul_ps (g2, x));
+                x = _mm512_add_ps (y2[g], _mm512_mul_ps (_mm512_sub_ps (x, y2[g]), r1[g]));
+                if (ThirdStage)
+                {
+                    y3[g] = _mm512_add_ps (_mm512_mul_ps (k3, y3[g]), _mm512_mul_ps (g3, x));
+                    x = _mm512_add_ps (y3[g], _mm512_mul_ps (_mm512_sub_ps (x, y3[g]), r2[g]));
+                }
+                c[g][j] = x;
+            }
+        for (int g = 0; g < Groups; ++g)
+        {
+            transposeQuarters (c[g]);
+            for (int k = 0; k < 4; ++k)
+            {
+                float* p = t.line[16 * g + k].s + i;
+                _mm_store_ps (p, _mm512_castps512_ps128 (c[g][k]));
+                _mm_store_ps (p + 4 * kMaxTankBlock, _mm512_extractf32x4_ps (c[g][k], 1));
+                _mm_store_ps (p + 8 * kMaxTankBlock, _mm512_extractf32x4_ps (c[g][k], 2));
+                _mm_store_ps (p + 12 * kMaxTankBlock, _mm512_extractf32x4_ps (c[g][k], 3));
+            }
+        }
+    }
+    for (int g = 0; g < Groups; ++g)
+    {
+        const int first = 16 * g;
+        _mm512_storeu_ps (t.dampState[0] + first, y1[g]);
+        _mm512_storeu_ps (t.dampState[1] + first, y2[g]);
+        _mm512_storeu_ps (t.dampState[2] + first, y3[g]);
+    }
+    _mm256_zeroupper();
+}
+
 #endif
 
 // Even lines and odd lines each through the same 8x8 Hadamard butterflies (strides 8, 4, 2
@@ -296,9 +381,29 @@ bool tank16HasEightLineDamping()
 #endif
 }
 
+bool tank16HasSixteenLineDamping()
+{
+#if defined(CORVANE_AVX_PATHS)
+    return avx512Paths();
+#else
+    return false;
+#endif
+}
+
 void tank16DampLines (TankState& t, int n, bool thirdStage, DampingForm form, int lines)
 {
 #if defined(CORVANE_AVX_PATHS)
+    if ((form == DampingForm::sixteenLines || form == DampingForm::fastest) && tank16HasSixteenLineDamping()
+        && (n & 3) == 0 && (lines == 16 || lines == 32))
+    {
+        if (lines == 16)
+            thirdStage ? dampAvx512<true, 1> (t, n) : dampAvx512<false, 1> (t, n);
+        else
+            thirdStage ? dampAvx512<true, 2> (t, n) : dampAvx512<false, 2> (t, n);
+        return;
+    }
+    if (form == DampingForm::sixteenLines)
+        form = DampingForm::eightLines;
     if ((form == DampingForm::eightLines || form == DampingForm::fastest) && cpuFeatures().avx && (n & 3) == 0)
     {
         if (thirdStage)

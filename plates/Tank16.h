@@ -78,13 +78,15 @@ void tank16Mix (TankState& t, int n);
 void tank16Output (PlateEngine& e, int n);
 
 // Ways to run the lines' three-stage damping; all give the same bits. `fastest` picks the
-// widest this CPU has; `eightLines` falls back to `fourLines` where AVX is missing. `lines`
-// (a multiple of 8) is 32 for the 32-line family, which damps the same way.
-enum class DampingForm { plain, fourLines, eightLines, fastest };
+// widest this CPU has; `sixteenLines` falls back to `eightLines` where AVX-512 is missing (or
+// AVX2 is turned off), and that to `fourLines` where AVX is. `lines` (a multiple of 8) is 32
+// for the 32-line family, which damps the same way.
+enum class DampingForm { plain, fourLines, eightLines, sixteenLines, fastest };
 void tank16DampLines (TankState& t, int n, bool thirdStage, DampingForm form = DampingForm::fastest,
                       int lines = kTank16Lines);
-// Whether `eightLines` runs as itself on this CPU.
+// Whether `eightLines` and `sixteenLines` run as themselves on this CPU.
 bool tank16HasEightLineDamping();
+bool tank16HasSixteenLineDamping();
 
 // Binds a family's routines and one table to the slots of a PlateTypeDef.
 template <typename Family, const Tank16Table& Table>

@@ -78,6 +78,7 @@ void limitLineMemory (PlateEngine& e, const Tank32Table& table)
 // same element-wise operations on every width, so every path gives the same bits.
 typedef float Floats4 __attribute__ ((vector_size (16)));
 typedef float Floats8 __attribute__ ((vector_size (32)));
+typedef float Floats16 __attribute__ ((vector_size (64)));
 
 // Helpers fill their result through a reference: a function returning an eight-float vector
 // outside an AVX function would change the calling convention.
@@ -94,6 +95,7 @@ inline __attribute__ ((always_inline)) void broadcast (V& v, float x)
 // Unaligned forms of the vectors for loads and stores.
 typedef float Floats4u __attribute__ ((vector_size (16), aligned (4), may_alias));
 typedef float Floats8u __attribute__ ((vector_size (32), aligned (4), may_alias));
+typedef float Floats16u __attribute__ ((vector_size (64), aligned (4), may_alias));
 
 template <typename V>
 inline __attribute__ ((always_inline)) void loadColumn (V& v, const float* p)
@@ -102,8 +104,10 @@ inline __attribute__ ((always_inline)) void loadColumn (V& v, const float* p)
         v = *p;
     else if constexpr (sizeof (V) == 16)
         v = *(const Floats4u*) p;
-    else
+    else if constexpr (sizeof (V) == 32)
         v = *(const Floats8u*) p;
+    else
+        v = *(const Floats16u*) p;
 }
 
 template <typename V>
@@ -113,8 +117,10 @@ inline __attribute__ ((always_inline)) void storeColumn (float* p, const V& v)
         *p = v;
     else if constexpr (sizeof (V) == 16)
         *(Floats4u*) p = v;
-    else
+    else if constexpr (sizeof (V) == 32)
         *(Floats8u*) p = v;
+    else
+        *(Floats16u*) p = v;
 }
 
 // (a, b) -> (a + b, b - a) on every pair of lines `Stride` apart.
@@ -177,10 +183,20 @@ inline __attribute__ ((always_inline)) void mixRange (TankState& t, int from, in
 
 #if defined(CORVANE_AVX_PATHS)
 template <bool Rotate>
-__attribute__ ((target ("avx"))) int mixAvx (TankState& t, int n)
+__attribute__ ((target ("avx"))) int mixAvx (TankState& t, int from, int n)
 {
-    const int end = n & ~7;
-    mixRange<Floats8, Rotate> (t, 0, end);
+    const int end = from + ((n - from) & ~7);
+    mixRange<Floats8, Rotate> (t, from, end);
+    _mm256_zeroupper();
+    return end;
+}
+
+// Sixteen samples a step with AVX-512, whose 32 registers hold all 32 columns.
+template <bool Rotate>
+__attribute__ ((target ("avx512f"))) int mixAvx512 (TankState& t, int n)
+{
+    const int end = n & ~15;
+    mixRange<Floats16, Rotate> (t, 0, end);
     _mm256_zeroupper();
     return end;
 }
@@ -193,8 +209,10 @@ void mixLines (TankState& t, int n, MixForm form)
     if (form == MixForm::fastest)
     {
 #if defined(CORVANE_AVX_PATHS)
+        if (avx512Paths())
+            i = mixAvx512<Rotate> (t, n);
         if (cpuFeatures().avx)
-            i = mixAvx<Rotate> (t, n);
+            i = mixAvx<Rotate> (t, i, n);
 #endif
         const int end = i + ((n - i) & ~3);
         mixRange<Floats4, Rotate> (t, i, end);

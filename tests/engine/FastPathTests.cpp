@@ -179,15 +179,17 @@ TEST (FastPaths, FourModulatedReadsMatchForEveryFractionAndAcrossTheWrap)
 
 namespace
 {
-// Runs `check` with the widest paths this CPU has, then with the SSE2 paths alone.
+// Runs `check` with the widest paths this CPU has, then without AVX-512, then with the SSE2
+// paths alone.
 template <typename Check>
 void withAndWithoutWidePaths (Check check)
 {
     const CpuFeatures saved = cpuFeatures();
-    for (bool wide : { true, false })
+    for (int wide : { 2, 1, 0 })
     {
-        cpuFeatures().avx = wide && saved.avx;
-        cpuFeatures().avx2 = wide && saved.avx2;
+        cpuFeatures().avx = wide > 0 && saved.avx;
+        cpuFeatures().avx2 = wide > 0 && saved.avx2;
+        cpuFeatures().avx512 = wide > 1 && saved.avx512;
         check();
     }
     cpuFeatures() = saved;
@@ -272,6 +274,8 @@ TEST (FastPaths, CascadePairMatchesTwoCascades)
 {
     if (! detail::hasEightLaneCascades())
         std::cout << "[          ] no AVX2 here: the pair runs with four lanes\n";
+    if (! detail::hasSixteenLaneCascades())
+        std::cout << "[          ] no AVX-512 here: the pair runs with at most eight lanes\n";
     // The plain form: one section at a time over the whole block.
     auto sectionBySection = [] (float* x, int n, float* states, int sections, float a) {
         for (int j = 0; j < sections; ++j)
@@ -299,36 +303,43 @@ TEST (FastPaths, CascadePairMatchesTwoCascades)
     // at both block lengths.
     const Row rows[] = { { 27, 18 }, { 18, 27 }, { 30, 20 }, { 20, 30 }, { 30, 18 }, { 3, 0 }, { 0, 3 },
                          { 8, 8 }, { 1, 1 }, { 1, 0 }, { 0, 0 }, { 2, 5 }, { 32, 31 }, { 33, 4 }, { 40, 40 }, { 48, 41 } };
-    for (int n : { 32, 64 })
-        for (const Row& r : rows)
-        {
-            const Stereo in = noise ((std::size_t) n * 40, 0.5f);
-            Stereo plain = in, paired = in, four = in;
-            std::vector<float> sl (64, 0.0f), sr (64, 0.0f), pl (64, 0.0f), pr (64, 0.0f), fl (64, 0.0f), fr (64, 0.0f);
-            for (std::size_t t0 = 0; t0 < in.size(); t0 += (std::size_t) n)
+    // The widest pair this CPU has, then the eight-lane one where AVX-512 would take over.
+    const CpuFeatures saved = cpuFeatures();
+    for (bool sixteen : { true, false })
+        for (int n : { 32, 64 })
+            for (const Row& r : rows)
             {
-                sectionBySection (plain.left.data() + t0, n, sl.data(), r.left, -0.95f);
-                sectionBySection (plain.right.data() + t0, n, sr.data(), r.right, -0.95f);
-                runAllpassCascadePair (paired.left.data() + t0, paired.right.data() + t0, n, pl.data(), pr.data(),
-                                       r.left, r.right, -0.95f);
-                runAllpassCascadePairFourLanes (four.left.data() + t0, four.right.data() + t0, n, fl.data(), fr.data(),
-                                                r.left, r.right, -0.95f);
+                cpuFeatures().avx512 = sixteen && saved.avx512;
+                const Stereo in = noise ((std::size_t) n * 40, 0.5f);
+                Stereo plain = in, paired = in, four = in;
+                std::vector<float> sl (64, 0.0f), sr (64, 0.0f), pl (64, 0.0f), pr (64, 0.0f), fl (64, 0.0f), fr (64, 0.0f);
+                for (std::size_t t0 = 0; t0 < in.size(); t0 += (std::size_t) n)
+                {
+                    sectionBySection (plain.left.data() + t0, n, sl.data(), r.left, -0.95f);
+                    sectionBySection (plain.right.data() + t0, n, sr.data(), r.right, -0.95f);
+                    runAllpassCascadePair (paired.left.data() + t0, paired.right.data() + t0, n, pl.data(), pr.data(),
+                                           r.left, r.right, -0.95f);
+                    runAllpassCascadePairFourLanes (four.left.data() + t0, four.right.data() + t0, n, fl.data(), fr.data(),
+                                                    r.left, r.right, -0.95f);
+                }
+                EXPECT_EQ (paired.left, plain.left) << r.left << "/" << r.right << " n " << n;
+                EXPECT_EQ (paired.right, plain.right) << r.left << "/" << r.right << " n " << n;
+                EXPECT_EQ (pl, sl) << "states " << r.left << "/" << r.right;
+                EXPECT_EQ (pr, sr) << "states " << r.left << "/" << r.right;
+                EXPECT_EQ (four.left, plain.left) << "four lanes " << r.left << "/" << r.right << " n " << n;
+                EXPECT_EQ (four.right, plain.right) << "four lanes " << r.left << "/" << r.right << " n " << n;
+                EXPECT_EQ (fl, sl) << "four-lane states " << r.left << "/" << r.right;
+                EXPECT_EQ (fr, sr) << "four-lane states " << r.left << "/" << r.right;
             }
-            EXPECT_EQ (paired.left, plain.left) << r.left << "/" << r.right << " n " << n;
-            EXPECT_EQ (paired.right, plain.right) << r.left << "/" << r.right << " n " << n;
-            EXPECT_EQ (pl, sl) << "states " << r.left << "/" << r.right;
-            EXPECT_EQ (pr, sr) << "states " << r.left << "/" << r.right;
-            EXPECT_EQ (four.left, plain.left) << "four lanes " << r.left << "/" << r.right << " n " << n;
-            EXPECT_EQ (four.right, plain.right) << "four lanes " << r.left << "/" << r.right << " n " << n;
-            EXPECT_EQ (fl, sl) << "four-lane states " << r.left << "/" << r.right;
-            EXPECT_EQ (fr, sr) << "four-lane states " << r.left << "/" << r.right;
-        }
+    cpuFeatures() = saved;
 }
 
 TEST (FastPaths, VectorisedDampingMatchesScalar)
 {
     if (! tank16HasEightLineDamping())
         std::cout << "[          ] no AVX here: the eight-line damping runs as the four-line one\n";
+    if (! tank16HasSixteenLineDamping())
+        std::cout << "[          ] no AVX-512 here: the sixteen-line damping runs as a narrower one\n";
     // Chrome's 16 lines and Copper's 32.
     struct Row { int type; int lines; };
     for (const Row& r : { Row { kChrome, 16 }, Row { kCopper, 32 } })
@@ -338,7 +349,7 @@ TEST (FastPaths, VectorisedDampingMatchesScalar)
         setPlain (engine, kType, (float) r.type + 1.0f);
         render (engine, noise (48000, 0.5f), 512); // real gains and states
         for (bool third : { true, false })
-            for (DampingForm form : { DampingForm::fourLines, DampingForm::eightLines, DampingForm::fastest })
+            for (DampingForm form : { DampingForm::fourLines, DampingForm::eightLines, DampingForm::sixteenLines, DampingForm::fastest })
             {
                 TankState a = engine.tank;
                 TankState b = engine.tank;

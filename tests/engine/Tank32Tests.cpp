@@ -454,10 +454,12 @@ TEST (Tank32, MixingPreservesEnergyAndEveryPathGivesTheSameBits)
             }
             EXPECT_NEAR (after, before, 1e-5 * before) << (int) coupling << " sample " << i;
         }
-        for (bool wide : { true, false })
+        // The widest paths, then without AVX-512, then SSE2 alone.
+        for (int wide : { 2, 1, 0 })
             for (int n : { 32, 29 })
             {
-                cpuFeatures().avx = wide && saved.avx;
+                cpuFeatures().avx = wide > 0 && saved.avx;
+                cpuFeatures().avx512 = wide > 1 && saved.avx512;
                 TankState fast = reference, slow = reference;
                 tank32Mix (fast, n, coupling, MixForm::fastest);
                 tank32Mix (slow, n, coupling, MixForm::plain);
