@@ -8,6 +8,15 @@
 
 using namespace corvane;
 
+#ifdef _WIN32
+namespace
+{
+// The CRT's _putenv_s changes the process environment JUCE reads too; an empty value removes.
+int setenv (const char* name, const char* value, int) { return _putenv_s (name, value); }
+int unsetenv (const char* name) { return _putenv_s (name, ""); }
+} // namespace
+#endif
+
 namespace
 {
 // Points the library at a private folder, and puts the environment back afterwards.
