@@ -109,4 +109,6 @@ if(WIN32)
     target_link_libraries(Corvane PUBLIC png jpeg z)
     # A host looks for Corvane.dll, not CMake's libCorvane.dll.
     set_target_properties(Corvane_VST PROPERTIES PREFIX "")
+    corvane_add_version_resource(Corvane_VST "Corvane plate reverb (VST 2)" Corvane.dll VFT_DLL)
+    corvane_add_version_resource(Corvane_VST3 "Corvane plate reverb (VST3)" Corvane.vst3 VFT_DLL)
 endif()

@@ -23,8 +23,12 @@ cmake -S "$root" -B "$build" -G Ninja --toolchain "$root/config/toolchain-mingw6
     -DCORVANE_LINUX_VST2="$root/build/Corvane_artefacts/Release/VST/libCorvane.so"
 cmake --build "$build" -j "$jobs"
 
+# Wine needs a display for JUCE's message window and the editor tests: a private Xvfb, which
+# outlives the prefix's wineserver.
 status=0
-(cd "$build" && ctest --output-on-failure -j "$jobs") || status=1
+"$root/tests/plugin/hosts/with_xvfb.sh" bash -c \
+    'cd "$1" && ctest --output-on-failure -j "$2"; r=$?; WINEPREFIX="$1/wine-prefix" wineserver -k 2>/dev/null; exit $r' \
+    _ "$build" "$jobs" || status=1
 
 # The zip holds the binaries just tested, and what the install note promises.
 zip_file=$(CORVANE_SKIP_BUILD=1 "$root/tools/package-windows.sh" "$build")
@@ -37,6 +41,5 @@ done
 unzip -p "$zip_file" "$name/Corvane.dll" | cmp -s - "$build/Corvane_artefacts/Release/VST/Corvane.dll" \
     || { echo "the zip's Corvane.dll is not the one tested"; status=1; }
 
-WINEPREFIX="$build/wine-prefix" wineserver -k 2>/dev/null || true
 echo "Windows stage: $(( $(date +%s) - started )) s, $( [ $status -eq 0 ] && echo passed || echo FAILED)"
 exit $status

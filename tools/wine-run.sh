@@ -2,7 +2,7 @@
 # Runs a Windows program under Wine in a private prefix (made on first use), so the tests
 # neither read nor change the user's ~/.wine. Usage: wine-run.sh PREFIX PROGRAM [ARGS...]
 set -eu
-prefix=$1
+prefix=$(realpath -m "$1")
 shift
 export WINEPREFIX="$prefix" WINEARCH=win64
 export WINEDEBUG="${WINEDEBUG:--all}"

@@ -21,6 +21,20 @@ endif()
 include_directories(SYSTEM "${CORVANE_WINDOWS_DEPS}/include" "${CORVANE_WINDOWS_DEPS}/fst-include")
 link_directories("${CORVANE_WINDOWS_DEPS}/lib")
 
+# What ships carries no symbols: MinGW's static runtime brings its debug sections along.
+add_link_options($<$<CONFIG:Release>:-s>)
+
 if(CMAKE_CROSSCOMPILING)
     set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_SOURCE_DIR}/tools/wine-run.sh;${CMAKE_BINARY_DIR}/wine-prefix")
 endif()
+
+# The version block Explorer shows in a file's properties (JUCE writes one for the Standalone).
+function(corvane_add_version_resource target description file_name file_type)
+    set(CORVANE_RC_DESCRIPTION "${description}")
+    set(CORVANE_RC_FILENAME "${file_name}")
+    set(CORVANE_RC_FILETYPE "${file_type}")
+    get_filename_component(CORVANE_RC_NAME "${file_name}" NAME_WE)
+    set(rc "${CMAKE_BINARY_DIR}/version-resources/${target}.rc")
+    configure_file("${CMAKE_SOURCE_DIR}/config/windows/version.rc.in" "${rc}" @ONLY)
+    target_sources(${target} PRIVATE "${rc}")
+endfunction()

@@ -1,4 +1,5 @@
 #include "Corvane.h"
+#include "PortableEnv.h"
 #include "PresetLibrary.h"
 
 #include <gtest/gtest.h>
@@ -7,15 +8,6 @@
 #include <memory>
 
 using namespace corvane;
-
-#ifdef _WIN32
-namespace
-{
-// The CRT's _putenv_s changes the process environment JUCE reads too; an empty value removes.
-int setenv (const char* name, const char* value, int) { return _putenv_s (name, value); }
-int unsetenv (const char* name) { return _putenv_s (name, ""); }
-} // namespace
-#endif
 
 namespace
 {

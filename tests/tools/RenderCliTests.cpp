@@ -24,7 +24,7 @@ struct Result
 };
 
 // One argument for the shell that runs the renderer.
-std::string quoted (const std::string& s)
+std::string shellQuoted (const std::string& s)
 {
 #ifdef _WIN32
     return "\"" + s + "\"";
@@ -39,7 +39,7 @@ Result run (const std::string& arguments)
     // cmd.exe takes a leading slash for a switch and drops the outermost pair of quotes.
     std::string program = CORVANE_RENDER;
     std::replace (program.begin(), program.end(), '/', '\\');
-    const std::string command = "\"" + quoted (program) + " " + arguments + " 2>&1\"";
+    const std::string command = "\"" + shellQuoted (program) + " " + arguments + " 2>&1\"";
 #else
     const std::string command = std::string (CORVANE_RENDER) + " " + arguments + " 2>&1";
 #endif
@@ -237,7 +237,7 @@ TEST_F (RenderCli, PresetsActAsTheirOptions)
     }
 
     // The saved document holds the preset with the options applied, named after its file.
-    ASSERT_EQ (run ("--preset " + path ("chrome.opreset") + " --size 150 --save-preset " + quoted (path ("Big Room.txt"))).exitCode, 0);
+    ASSERT_EQ (run ("--preset " + path ("chrome.opreset") + " --size 150 --save-preset " + shellQuoted (path ("Big Room.txt"))).exitCode, 0);
     EXPECT_FALSE (dir.getChildFile ("Big Room.txt").exists());
     Corvane saved, expected;
     ASSERT_TRUE (saved.loadPresetFile (dir.getChildFile ("Big Room.opreset")));
