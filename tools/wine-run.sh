@@ -14,8 +14,9 @@ if [ ! -f "$prefix/system.reg" ]; then
     (
         flock 9
         if [ ! -f "$prefix/system.reg" ]; then
-            wineboot -i >/dev/null 2>&1 || true
-            wineserver -w
+            # Wine's own processes outlive this one; they must not hold the lock.
+            wineboot -i >/dev/null 2>&1 9>&- || true
+            wineserver -w 9>&-
         fi
     ) 9>"$prefix.lock"
 fi
