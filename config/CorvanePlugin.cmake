@@ -6,6 +6,12 @@ set(CORVANE_LV2_URI "urn:orrery-audio:corvane")
 set(CORVANE_MAKER "Orrery Audio")
 set(CORVANE_WEBSITE "https://orrery-audio.invalid")
 
+# JUCE writes an LV2 bundle's manifest by loading the built module, which a cross build cannot.
+set(CORVANE_FORMATS VST VST3 LV2 Standalone)
+if(WIN32)
+    list(REMOVE_ITEM CORVANE_FORMATS LV2)
+endif()
+
 juce_add_plugin(Corvane
     PRODUCT_NAME "Corvane"
     COMPANY_NAME "${CORVANE_MAKER}"
@@ -13,7 +19,7 @@ juce_add_plugin(Corvane
     VERSION 1.6.3
     PLUGIN_MANUFACTURER_CODE Orry
     PLUGIN_CODE Crvp
-    FORMATS VST VST3 LV2 Standalone
+    FORMATS ${CORVANE_FORMATS}
     IS_SYNTH FALSE
     NEEDS_MIDI_INPUT FALSE
     NEEDS_MIDI_OUTPUT FALSE
@@ -28,12 +34,14 @@ juce_generate_juce_header(Corvane)
 
 # LV2 hosts sort and credit plug-ins by metadata JUCE's generated description lacks; ours
 # goes into the bundle beside it, after JUCE's helper has written the manifest.
-configure_file(${CMAKE_CURRENT_LIST_DIR}/lv2/corvane.ttl.in ${CMAKE_CURRENT_BINARY_DIR}/corvane.ttl @ONLY)
-add_custom_command(TARGET Corvane_LV2 POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -DBUNDLE=$<TARGET_FILE_DIR:Corvane_LV2> -DSOURCE=${CMAKE_CURRENT_BINARY_DIR}/corvane.ttl
-        -P ${CMAKE_CURRENT_LIST_DIR}/lv2/AddMetadata.cmake
-    VERBATIM)
-set_property(TARGET Corvane_LV2 APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/corvane.ttl)
+if(TARGET Corvane_LV2)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/lv2/corvane.ttl.in ${CMAKE_CURRENT_BINARY_DIR}/corvane.ttl @ONLY)
+    add_custom_command(TARGET Corvane_LV2 POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -DBUNDLE=$<TARGET_FILE_DIR:Corvane_LV2> -DSOURCE=${CMAKE_CURRENT_BINARY_DIR}/corvane.ttl
+            -P ${CMAKE_CURRENT_LIST_DIR}/lv2/AddMetadata.cmake
+        VERBATIM)
+    set_property(TARGET Corvane_LV2 APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/corvane.ttl)
+endif()
 
 # The factory presets in the bundle, for hosts' own preset lists: generated from the files the
 # editor's menu lists (tools/CorvaneLv2Presets.cpp), so there is one source.
@@ -96,8 +104,10 @@ set(CORVANE_FONT_LICENCE ${CMAKE_SOURCE_DIR}/editor/fonts/LeagueSpartan-OFL.txt)
 add_custom_command(TARGET Corvane_VST3 POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E make_directory "$<TARGET_FILE_DIR:Corvane_VST3>/../Resources"
     COMMAND ${CMAKE_COMMAND} -E copy ${CORVANE_FONT_LICENCE} "$<TARGET_FILE_DIR:Corvane_VST3>/../Resources/")
-add_custom_command(TARGET Corvane_LV2 POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy ${CORVANE_FONT_LICENCE} "$<TARGET_FILE_DIR:Corvane_LV2>/")
+if(TARGET Corvane_LV2)
+    add_custom_command(TARGET Corvane_LV2 POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E copy ${CORVANE_FONT_LICENCE} "$<TARGET_FILE_DIR:Corvane_LV2>/")
+endif()
 
 # LV2: our entry point wraps JUCE's (renamed in its client's translation unit only), so a
 # host's patch:Get is answered with the current values.
@@ -109,4 +119,14 @@ if(TARGET Corvane_LV2)
             set_source_files_properties(${source} PROPERTIES COMPILE_DEFINITIONS lv2_descriptor=juceLv2Descriptor)
         endif()
     endforeach()
+endif()
+
+if(WIN32)
+    # Debian's JUCE decodes pictures with the system's libpng and libjpeg (built static by
+    # tools/build-windows-deps.sh) and compresses with its zlib.
+    target_link_libraries(Corvane PUBLIC png jpeg z)
+    # A host looks for Corvane.dll, not CMake's libCorvane.dll.
+    set_target_properties(Corvane_VST PROPERTIES PREFIX "")
+    corvane_add_version_resource(Corvane_VST "Corvane plate reverb (VST 2)" Corvane.dll VFT_DLL)
+    corvane_add_version_resource(Corvane_VST3 "Corvane plate reverb (VST3)" Corvane.vst3 VFT_DLL)
 endif()

@@ -1,6 +1,6 @@
 #include "Filters.h"
 
-#include <cmath>
+#include "PortableMath.h"
 
 namespace corvane
 {
@@ -32,12 +32,12 @@ FirstOrderSection designShelf (float freqHz, float lowGainLin, float highGainLin
 Biquad designPeaking (float freqHz, float q, float gainDb, float rateHz)
 {
     const float w0 = freqHz * 6.28318f / rateHz;
-    const float alpha = std::sin (w0) / (2.0f * q);
-    const float a = std::pow (10.0f, gainDb / 40.0f);
+    const float alpha = portable::sin (w0) / (2.0f * q);
+    const float a = portable::pow (10.0, gainDb / 40.0f);
     const float a0 = 1.0f + alpha / a;
     Biquad b;
     b.b0 = (1.0f + alpha * a) / a0;
-    b.b1 = -2.0f * std::cos (w0) / a0;
+    b.b1 = -2.0f * portable::cos (w0) / a0;
     b.a1 = b.b1;
     b.b2 = (1.0f - alpha * a) / a0;
     b.a2 = (1.0f - alpha / a) / a0;
@@ -46,12 +46,12 @@ Biquad designPeaking (float freqHz, float q, float gainDb, float rateHz)
 
 float smoothingCoef (float timeMs, float rateHz)
 {
-    return 1.0f - std::exp (-1000.0f / (rateHz * timeMs));
+    return 1.0f - portable::exp (-1000.0f / (rateHz * timeMs));
 }
 
 float onePoleCoef (float cornerHz, float rateHz)
 {
-    return 1.0f - std::exp (-6.2831853f * cornerHz / rateHz);
+    return 1.0f - portable::exp (-6.2831853f * cornerHz / rateHz);
 }
 
 } // namespace corvane

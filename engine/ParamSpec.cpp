@@ -1,5 +1,7 @@
 #include "ParamSpec.h"
 
+#include "PortableMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -47,7 +49,7 @@ const char* paramHostName (int index)
 void ParamSpec::setSkewForCentre (float centre)
 {
     if (max > min)
-        skew = std::log (0.5f) / std::log ((centre - min) / (max - min));
+        skew = portable::log (0.5) / portable::log ((centre - min) / (max - min));
 }
 
 void ParamSpec::updateFromNormalised (int curveKind)
@@ -64,16 +66,16 @@ void ParamSpec::updateFromNormalised (int curveKind)
 
         case kCurveSkewed:
             if (n > 0.0f)
-                value = min + (max - min) * (float) std::exp (std::log ((double) n) / skew);
+                value = min + (max - min) * portable::pow (n, 1.0 / skew);
             else
                 value = min;
             break;
 
         case kCurveBipolarSkewed:
             if (n > 0.5f)
-                value = (float) std::exp (std::log ((n - 0.5f) * 2.0f) / skew) * max;
+                value = portable::pow ((n - 0.5f) * 2.0f, 1.0 / skew) * max;
             else if (n < 0.5f)
-                value = -((float) std::exp (std::log ((0.5f - n) * 2.0f) / skew) * max);
+                value = -(portable::pow ((0.5f - n) * 2.0f, 1.0 / skew) * max);
             else
                 value = 0.0f;
             break;
@@ -109,11 +111,11 @@ float ParamSpec::toNormalised (float plain) const
             return (b - min) / (max - min);
 
         case kCurveSkewed:
-            return std::pow ((b - min) / (max - min), skew);
+            return portable::pow ((b - min) / (max - min), skew);
 
         case kCurveBipolarSkewed:
-            return b < 0.0f ? 0.5f - 0.5f * std::pow (-b / max, skew)
-                            : 0.5f + 0.5f * std::pow (b / max, skew);
+            return b < 0.0f ? 0.5f - 0.5f * portable::pow (-b / max, skew)
+                            : 0.5f + 0.5f * portable::pow (b / max, skew);
 
         case kCurveBreakpoints:
             if (b > P[4]) return N[4] + (1.0f - N[4]) * (b - P[4]) / (max - P[4]);

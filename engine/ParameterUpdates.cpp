@@ -2,6 +2,7 @@
 // and the tanks read. Decay and Size go to the running type's own routines.
 
 #include "PlateEngine.h"
+#include "PortableMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,8 +29,8 @@ void PlateEngine::updateParameter (int index)
         {
             mixPercent = v;
             const float x = v * 0.01f * 3.1415927f * 0.5f;
-            wetTarget = (float) std::sin ((double) x);
-            dryTarget = (float) std::cos ((double) x);
+            wetTarget = portable::sin (x);
+            dryTarget = portable::cos (x);
             break;
         }
         case kPreDelay:
@@ -56,10 +57,10 @@ void PlateEngine::updateParameter (int index)
             widthFactorClamped = std::min (widthFactor, 1.0f);
             const float a = (0.5f * widthFactorClamped + 0.5f) * 3.1415927f / 2.0f;
             const float b = (0.5f * widthFactor + 0.5f) * 3.1415927f / 2.0f;
-            widthDirectLow = std::sin (a);
-            widthCrossLow = std::cos (b);
-            widthDirectHigh = std::sin (a);
-            widthCrossHigh = std::cos (a);
+            widthDirectLow = portable::sin (a);
+            widthCrossLow = portable::cos (b);
+            widthDirectHigh = portable::sin (a);
+            widthCrossHigh = portable::cos (a);
             break;
         }
         case kModRate:
@@ -84,7 +85,7 @@ void PlateEngine::updateParameter (int index)
             break;
 
         case kLowEqGain:
-            eqLowGainLin = std::pow (10.0f, v / 20.0f);
+            eqLowGainLin = portable::pow (10.0, v / 20.0f);
             updateLowShelf();
             break;
 
@@ -94,7 +95,7 @@ void PlateEngine::updateParameter (int index)
             break;
 
         case kHighEqGain:
-            eqHighGainLin = std::pow (10.0f, v / 20.0f);
+            eqHighGainLin = portable::pow (10.0, v / 20.0f);
             updateHighShelf();
             break;
 

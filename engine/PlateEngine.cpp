@@ -1,6 +1,7 @@
 // Construction, adopting a host rate, clearing, and the initialisation every plate type shares.
 
 #include "PlateEngine.h"
+#include "PortableMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -150,7 +151,7 @@ void PlateEngine::updateSmoothingCoefs()
 {
     hostSmoothingCoef = smoothingCoef (50.0f, hostRate);
     blockSmoothingCoef = smoothingCoef (50.0f, internalRate / controlBlock);
-    widthCoef = 1.0f - std::exp (-4398.23f / hostRate);
+    widthCoef = 1.0f - portable::exp (-4398.23f / hostRate);
 }
 
 void PlateEngine::initType (const PlateTypeDef& def)

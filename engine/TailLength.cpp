@@ -1,6 +1,7 @@
 // The reverb's tail for hosts that stop calling an effect once its input is silent.
 
 #include "PlateEngine.h"
+#include "PortableMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,7 +45,7 @@ float tankRingSeconds (const PlateEngine& e, float bandSeconds, int lines)
         if (! (g > 0.0f && g < 1.0f))
             continue;
         const float loopSeconds = (float) std::max ({ t.diffusionDelayL[j], t.diffusionDelayR[j], 1 }) / e.internalRate;
-        diffusion = std::max (diffusion, loopSeconds * 60.0f / (-20.0f * std::log10 (g)));
+        diffusion = std::max (diffusion, loopSeconds * 60.0f / (-20.0f * portable::log10 (g)));
     }
     return tank + diffusion;
 }
@@ -56,7 +57,7 @@ float tailSeconds (const PlateEngine& e)
 
     const float ring = e.current->ringSeconds (e);
     const float eqLift = std::max ({ 1.0f, e.eqLowGainLin, e.eqHighGainLin });
-    const float fallDb = kFallDb + kHeadroomDb + 20.0f * std::log10 (eqLift);
+    const float fallDb = kFallDb + kHeadroomDb + 20.0f * portable::log10 (eqLift);
 
     // What is in flight when the input stops: the pre-delay, the diffusion chains, a pass of
     // the longest line, and the frame's block on the way in and on the way out.

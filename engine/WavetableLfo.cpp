@@ -1,6 +1,6 @@
 #include "WavetableLfo.h"
 
-#include <cmath>
+#include "PortableMath.h"
 
 namespace corvane
 {
@@ -13,7 +13,7 @@ struct SineTable
     SineTable()
     {
         for (int i = 0; i <= 256; ++i)
-            v[i] = (float) std::sin (2.0 * 3.14159265358979323846 * i / 256.0);
+            v[i] = portable::sineOfTurn (i, 256);
         v[256] = v[0]; // closes the cycle exactly
     }
 };

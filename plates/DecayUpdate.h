@@ -5,6 +5,7 @@
 // Written once for any family table with the same field names (Tank16Table, Tank32Table).
 
 #include "PlateEngine.h"
+#include "PortableMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,7 @@ namespace corvane
 inline float loopGain (float lengthSamples, float seconds, float rateHz)
 {
     constexpr float kLn1000 = 6.9077554f; // -60 dB as a natural log
-    return std::exp (-kLn1000 * lengthSamples / (seconds * rateHz));
+    return portable::exp (-kLn1000 * lengthSamples / (seconds * rateHz));
 }
 
 template <typename FamilyTable>

@@ -3,6 +3,7 @@
 #include "CpuFeatures.h"
 #include "DecayUpdate.h"
 #include "PlateEngine.h"
+#include "PortableMath.h"
 #include "TankState.h"
 
 #include <algorithm>
@@ -446,12 +447,12 @@ void tank16Lengths (PlateEngine& e, const Tank16Table& table)
     const float fs = e.internalRate;
     const float x = e.sizeFactor;
     const float sizeScale = (float) (((double) table.sizeScaleBase + (double) table.sizeScaleSlope * x) * fs / 48000.0);
-    const float q = std::pow (table.ratioBase, 0.032258064f);
+    const float q = portable::pow (table.ratioBase, 0.032258064f);
 
     t.totalLength = 0.0f;
     for (int k = 0; k < kLines; ++k)
     {
-        t.lineLength[k] = table.topLength * std::pow (q, (float) (k - 15)) * sizeScale + table.lengthOffsetSamples;
+        t.lineLength[k] = table.topLength * portable::pow (q, k - 15) * sizeScale + table.lengthOffsetSamples;
         t.lineLengthInt[k] = (int) std::floor (t.lineLength[k]);
         t.totalLength += t.lineLength[k];
     }

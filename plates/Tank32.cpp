@@ -3,6 +3,7 @@
 #include "CpuFeatures.h"
 #include "DecayUpdate.h"
 #include "PlateEngine.h"
+#include "PortableMath.h"
 #include "Tank16.h"
 
 #include <algorithm>
@@ -279,9 +280,9 @@ void tank32Constants (PlateEngine& e, const Tank32Table& table)
     }
     // Stored as a BlockRotation by theta: cs = cos, sn = -sin, ms = sin.
     const double theta = table.pairRotationRadians;
-    t.pairRotation[0] = (float) std::cos (theta);
-    t.pairRotation[1] = (float) -std::sin (theta);
-    t.pairRotation[2] = (float) std::sin (theta);
+    t.pairRotation[0] = portable::cos (theta);
+    t.pairRotation[1] = -portable::sin (theta);
+    t.pairRotation[2] = portable::sin (theta);
     limitLineMemory (e, table);
 }
 
@@ -292,12 +293,12 @@ void tank32Size (PlateEngine& e, const Tank32Table& table)
     const float x = e.sizeFactor;
     const double s = std::min ((double) table.sizeScaleBase + (double) table.sizeScaleSlope * x, (double) table.sizeScaleLimit);
     const float sizeScale = (float) (s * fs / 48000.0);
-    const float q = std::pow (table.ratioBase, 0.032258064f);
+    const float q = portable::pow (table.ratioBase, 0.032258064f);
 
     t.totalLength = 0.0f;
     for (int k = 0; k < kLines; ++k)
     {
-        t.lineLength[k] = table.topLength * std::pow (q, (float) (k - 31)) * sizeScale;
+        t.lineLength[k] = table.topLength * portable::pow (q, k - 31) * sizeScale;
         t.lineLengthInt[k] = (int) std::floor (t.lineLength[k]);
         t.totalLength += t.lineLength[k];
     }

@@ -19,10 +19,38 @@ packages=(
     # tools/gallery.sh: spectrograms and the pictures of the plates.
     sox gnuplot-nox
 )
-# Ardour's headless scanners serve as an independent host in the tests; the editor's window
-# tests run on a private Xvfb display and take screenshots with xwd.
-if [ "${1:-}" = "--with-test-hosts" ]; then
-    packages+=(ardour xvfb x11-apps)
+# --with-test-hosts: Ardour's headless scanners serve as an independent host in the tests; the
+# editor's window tests run on a private Xvfb display and take screenshots with xwd.
+# --windows: the MinGW cross compiler, Wine (on a private Xvfb display) for the Windows tests,
+# and the Debian source entries tools/build-windows-deps.sh fetches libpng and libjpeg-turbo through.
+windows=0
+for arg in "$@"; do
+    case "$arg" in
+        --with-test-hosts) packages+=(ardour xvfb x11-apps) ;;
+        --windows)
+            windows=1
+            packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+                libz-mingw-w64-dev wine wine64 xvfb zip unzip) ;;
+        *) echo "install-deps.sh: unknown option $arg" >&2; exit 2 ;;
+    esac
+done
+
+if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+
+if [ $windows -eq 1 ] && ! grep -rqsE '^(Types:.*deb-src|deb-src[[:space:]])' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    echo "Adding deb-src entries for Debian's source packages"
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+        sed 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
+            | "${sudo[@]}" tee /etc/apt/sources.list.d/corvane-deb-src.sources >/dev/null
+    else
+        grep -hE '^deb[[:space:]]' /etc/apt/sources.list | sed 's/^deb[[:space:]]/deb-src /' \
+            | "${sudo[@]}" tee /etc/apt/sources.list.d/corvane-deb-src.list >/dev/null
+    fi
+    "${sudo[@]}" apt-get update -q
+fi
+if [ $windows -eq 1 ] && ! apt-cache showsrc libpng1.6 2>/dev/null | grep -q '^Package:'; then
+    "${sudo[@]}" apt-get update -q
 fi
 
 missing=()
@@ -31,8 +59,6 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
 echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -q
 "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

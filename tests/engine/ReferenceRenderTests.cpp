@@ -122,8 +122,8 @@ TEST (ReferenceRenders, ThirtyTwoLineTypesOutputIsUnchanged)
 {
     const Setting settings[] = {
         { "defaults 48k", kCopper, 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0x31db9bab320aeb86ull },
-        { "wet, long, modulated 44.1k", kCopper, 44100, 37, 100.0f, 23.0f, 30.0f, 200.0f, 200.0f, 3.0f, 1.0f, 6.0f, -6.0f, 0x18fe04a7ac957bfbull },
-        { "high rate 192k", kCopper, 192000, 64, 60.0f, 5.0f, 2.0f, 200.0f, 50.0f, 2.0f, 0.3f, 3.0f, 3.0f, 0x8ede539bf0f593fcull },
+        { "wet, long, modulated 44.1k", kCopper, 44100, 37, 100.0f, 23.0f, 30.0f, 200.0f, 200.0f, 3.0f, 1.0f, 6.0f, -6.0f, 0xc88532b9388b8541ull },
+        { "high rate 192k", kCopper, 192000, 64, 60.0f, 5.0f, 2.0f, 200.0f, 50.0f, 2.0f, 0.3f, 3.0f, 3.0f, 0x6ea8f0238541c2a6ull },
         { "defaults 48k", kAluminum, 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0xbd8decbfaf9656edull },
         { "saturated size, modulated 44.1k", kAluminum, 44100, 37, 100.0f, 23.0f, 30.0f, 200.0f, 200.0f, 3.0f, 1.0f, 6.0f, -6.0f, 0xdd862be3c67446f0ull },
         { "high rate 192k", kAluminum, 192000, 64, 60.0f, 5.0f, 2.0f, 99.0f, 50.0f, 2.0f, 0.3f, 3.0f, 3.0f, 0x7211fae3f5baa3d6ull },

@@ -2,6 +2,7 @@
 
 #include "Corvane.h"
 #include "CorvaneEditor.h"
+#include "PortableEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,14 @@ namespace editortest
 inline void pumpMessages()
 {
     for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i) {}
+   #if JUCE_WINDOWS
+    // Under Wine a message this thread posted can reach its queue a moment later.
+    for (int quiet = 0; quiet < 3; ++quiet)
+    {
+        juce::Thread::sleep (5);
+        for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i) {}
+    }
+   #endif
 }
 
 // What a host hears from the processor: gestures and notified values, in order.

@@ -5,7 +5,7 @@ target_link_libraries(corvane_plugin_tests PRIVATE corvane_plugin_core GTest::gt
 target_compile_definitions(corvane_plugin_tests PRIVATE CORVANE_FIXTURE_DIR="${CMAKE_CURRENT_LIST_DIR}/fixtures")
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/TestFactoryPresets.cpp PROPERTIES COMPILE_DEFINITIONS
     "CORVANE_FACTORY_DIR=\"${CMAKE_SOURCE_DIR}/presets/Factory\";CORVANE_README=\"${CMAKE_SOURCE_DIR}/README.md\"")
-gtest_discover_tests(corvane_plugin_tests DISCOVERY_TIMEOUT 120)
+corvane_add_gtest(corvane_plugin_tests DISCOVERY_TIMEOUT 120)
 
 # What a VST 2 host sees through the binary interface: no JUCE on the host side.
 add_executable(corvane_vst2_host_test ${CMAKE_CURRENT_LIST_DIR}/hosts/Vst2HostTest.cpp)
@@ -13,19 +13,8 @@ target_link_libraries(corvane_vst2_host_test PRIVATE GTest::gtest GTest::gtest_m
 add_dependencies(corvane_vst2_host_test Corvane_VST)
 target_compile_definitions(corvane_vst2_host_test PRIVATE
     CORVANE_VST2_PLUGIN="$<TARGET_FILE:Corvane_VST>")
-gtest_discover_tests(corvane_vst2_host_test DISCOVERY_TIMEOUT 60)
+corvane_add_gtest(corvane_vst2_host_test DISCOVERY_TIMEOUT 60)
 
-# An LV2 host on lilv: finds the parameters by URI and drives them with patch messages, and
-# lists and applies the factory presets.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(LILV REQUIRED IMPORTED_TARGET lilv-0)
-add_executable(corvane_lv2_host_test ${CMAKE_CURRENT_LIST_DIR}/hosts/Lv2HostTest.cpp)
-target_link_libraries(corvane_lv2_host_test PRIVATE PkgConfig::LILV GTest::gtest GTest::gtest_main)
-add_dependencies(corvane_lv2_host_test Corvane_LV2)
-target_compile_definitions(corvane_lv2_host_test PRIVATE
-    CORVANE_LV2_BUNDLE="$<TARGET_FILE_DIR:Corvane_LV2>"
-    CORVANE_FACTORY_DIR="${CMAKE_SOURCE_DIR}/presets/Factory")
-gtest_discover_tests(corvane_lv2_host_test DISCOVERY_TIMEOUT 60)
 
 # VST3 through JUCE's own VST3 hosting (a separate JUCE build with hosting switched on).
 add_executable(corvane_vst3_host_test
@@ -43,7 +32,24 @@ target_compile_definitions(corvane_vst3_host_test PRIVATE
     JUCE_MODAL_LOOPS_PERMITTED=1
     CORVANE_VST3_LIBRARY="$<TARGET_FILE:Corvane_VST3>")
 add_dependencies(corvane_vst3_host_test Corvane_VST3)
-gtest_discover_tests(corvane_vst3_host_test DISCOVERY_TIMEOUT 120)
+corvane_add_gtest(corvane_vst3_host_test DISCOVERY_TIMEOUT 120)
+
+# The rest needs Linux: LV2 (not built for Windows), Ardour, Xvfb, the font package.
+if(WIN32)
+    return()
+endif()
+
+# An LV2 host on lilv: finds the parameters by URI and drives them with patch messages, and
+# lists and applies the factory presets.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LILV REQUIRED IMPORTED_TARGET lilv-0)
+add_executable(corvane_lv2_host_test ${CMAKE_CURRENT_LIST_DIR}/hosts/Lv2HostTest.cpp)
+target_link_libraries(corvane_lv2_host_test PRIVATE PkgConfig::LILV GTest::gtest GTest::gtest_main)
+add_dependencies(corvane_lv2_host_test Corvane_LV2)
+target_compile_definitions(corvane_lv2_host_test PRIVATE
+    CORVANE_LV2_BUNDLE="$<TARGET_FILE_DIR:Corvane_LV2>"
+    CORVANE_FACTORY_DIR="${CMAKE_SOURCE_DIR}/presets/Factory")
+corvane_add_gtest(corvane_lv2_host_test DISCOVERY_TIMEOUT 60)
 
 # Ardour's scanners: an independent host reads our identity from both binaries.
 add_test(NAME ardour_scanners_find_corvane

@@ -1,4 +1,5 @@
 #include "Corvane.h"
+#include "PortableEnv.h"
 #include "PresetLibrary.h"
 
 #include <gtest/gtest.h>

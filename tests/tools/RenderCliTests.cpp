@@ -7,6 +7,10 @@
 
 #include <cmath>
 #include <algorithm>
+#ifdef _WIN32
+ #define popen _popen
+ #define pclose _pclose
+#endif
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -19,9 +23,26 @@ struct Result
     std::string output; // stdout and stderr together
 };
 
+// One argument for the shell that runs the renderer.
+std::string shellQuoted (const std::string& s)
+{
+#ifdef _WIN32
+    return "\"" + s + "\"";
+#else
+    return "'" + s + "'";
+#endif
+}
+
 Result run (const std::string& arguments)
 {
+#ifdef _WIN32
+    // cmd.exe takes a leading slash for a switch and drops the outermost pair of quotes.
+    std::string program = CORVANE_RENDER;
+    std::replace (program.begin(), program.end(), '/', '\\');
+    const std::string command = "\"" + shellQuoted (program) + " " + arguments + " 2>&1\"";
+#else
     const std::string command = std::string (CORVANE_RENDER) + " " + arguments + " 2>&1";
+#endif
     Result r { -1, {} };
     if (FILE* pipe = popen (command.c_str(), "r"))
     {
@@ -30,7 +51,11 @@ Result run (const std::string& arguments)
         while ((n = fread (buffer, 1, sizeof (buffer), pipe)) > 0)
             r.output.append (buffer, n);
         const int status = pclose (pipe);
+#ifdef _WIN32
+        r.exitCode = status;
+#else
         r.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+#endif
     }
     return r;
 }
@@ -212,7 +237,7 @@ TEST_F (RenderCli, PresetsActAsTheirOptions)
     }
 
     // The saved document holds the preset with the options applied, named after its file.
-    ASSERT_EQ (run ("--preset " + path ("chrome.opreset") + " --size 150 --save-preset '" + path ("Big Room.txt") + "'").exitCode, 0);
+    ASSERT_EQ (run ("--preset " + path ("chrome.opreset") + " --size 150 --save-preset " + shellQuoted (path ("Big Room.txt"))).exitCode, 0);
     EXPECT_FALSE (dir.getChildFile ("Big Room.txt").exists());
     Corvane saved, expected;
     ASSERT_TRUE (saved.loadPresetFile (dir.getChildFile ("Big Room.opreset")));

@@ -4,4 +4,4 @@ add_executable(corvane_render_tests
 target_link_libraries(corvane_render_tests PRIVATE corvane_plugin_core GTest::gtest)
 target_compile_definitions(corvane_render_tests PRIVATE CORVANE_RENDER="$<TARGET_FILE:corvane-render>")
 add_dependencies(corvane_render_tests corvane-render)
-gtest_discover_tests(corvane_render_tests DISCOVERY_TIMEOUT 60)
+corvane_add_gtest(corvane_render_tests DISCOVERY_TIMEOUT 60)

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
+#ifdef _WIN32
+ #define NOMINMAX
+ #include <windows.h>
+#else
+ #include <dlfcn.h>
+#endif
 
 #include <cmath>
 #include <cstring>
@@ -14,6 +19,17 @@
 
 namespace
 {
+#ifdef _WIN32
+// The little of dlfcn this host uses, on LoadLibrary.
+constexpr int RTLD_NOW = 0, RTLD_LOCAL = 0;
+void* dlopen (const char* path, int) { return reinterpret_cast<void*> (LoadLibraryA (path)); }
+void* dlsym (void* library, const char* name)
+{
+    return reinterpret_cast<void*> (GetProcAddress (static_cast<HMODULE> (library), name));
+}
+std::string dlerror() { return "LoadLibrary error " + std::to_string (GetLastError()); }
+#endif
+
 VstIntPtr hostCallback (AEffect*, int opcode, int, VstIntPtr, void* const, float)
 {
     switch (opcode)

@@ -15,9 +15,14 @@ struct Vst3Host : ::testing::Test
     {
         juce::VST3PluginFormat format;
         juce::OwnedArray<juce::PluginDescription> found;
+       #if JUCE_WINDOWS
+        // JUCE's hosting on Windows takes the library inside the bundle, not the bundle.
+        const auto bundle = juce::File (CORVANE_VST3_LIBRARY);
+       #else
         // The bundle is three folders above its library: Corvane.vst3/Contents/<arch>/.
         const auto bundle = juce::File (CORVANE_VST3_LIBRARY).getParentDirectory()
                                 .getParentDirectory().getParentDirectory();
+       #endif
         format.findAllTypesForFile (found, bundle.getFullPathName());
         ASSERT_EQ (found.size(), 1);
 

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the Windows x64 binaries with MinGW-w64 and puts them in a zip with the factory
+# presets, the licences and an install note: build-windows/Corvane-<version>-windows-x64.zip.
+# Usage: tools/package-windows.sh [BUILD_DIR]. Installs what it needs (tools/install-deps.sh
+# --windows); the libraries built from Debian's sources are kept in BUILD_DIR/deps.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(mkdir -p "${1:-$root/build-windows}" && cd "${1:-$root/build-windows}" && pwd)
+jobs=${CORVANE_JOBS:-$(nproc)}
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
+
+if [ "${CORVANE_SKIP_BUILD:-0}" != 1 ]; then
+    "$root/tools/install-deps.sh" --windows
+    CORVANE_JOBS=$jobs "$root/tools/build-windows-deps.sh" "$build/deps"
+    cmake -S "$root" -B "$build" -G Ninja --toolchain "$root/config/toolchain-mingw64.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_BENCH=OFF
+    cmake --build "$build" -j "$jobs" --target Corvane_VST Corvane_VST3 Corvane_Standalone corvane-render
+fi
+
+version=$(sed -n 's/^project(Corvane VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+artefacts=$build/Corvane_artefacts/Release
+name=Corvane-$version-windows-x64
+stage=$build/package/$name
+rm -rf "$build/package"
+mkdir -p "$stage/Presets/Factory"
+
+cp "$artefacts/VST/Corvane.dll" "$artefacts/Standalone/Corvane.exe" "$build/tools/corvane-render.exe" "$stage/"
+cp -R "$artefacts/VST3/Corvane.vst3" "$stage/"
+if [ -d "$root/presets/Factory" ]; then
+    find "$root/presets/Factory" -maxdepth 1 -name '*.opreset' -exec cp {} "$stage/Presets/Factory/" \;
+fi
+sed 's/$/\r/' "$root/LICENSE" > "$stage/LICENSE.txt"
+sed 's/$/\r/' "$root/editor/fonts/LeagueSpartan-OFL.txt" > "$stage/LeagueSpartan-OFL.txt"
+sed -e "s/@VERSION@/$version/" -e 's/$/\r/' "$root/config/windows/INSTALL.txt" > "$stage/INSTALL.txt"
+
+# The same files give the same zip: fixed times, sorted names, no extra attributes.
+find "$stage" -exec touch -h -d "@${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 0)}" {} +
+zip_file=$build/$name.zip
+rm -f "$zip_file"
+(cd "$build/package" && find "$name" | LC_ALL=C sort | zip -q -X -@ "$zip_file")
+echo "$zip_file"

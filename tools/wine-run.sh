@@ -1,0 +1,23 @@
+#!/bin/sh
+# Runs a Windows program under Wine in a private prefix (made on first use), so the tests
+# neither read nor change the user's ~/.wine. Usage: wine-run.sh PREFIX PROGRAM [ARGS...]
+set -eu
+prefix=$(realpath -m "$1")
+shift
+export WINEPREFIX="$prefix" WINEARCH=win64
+export WINEDEBUG="${WINEDEBUG:--all}"
+# No Mono or Gecko installer dialogs while the prefix is made.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+if [ ! -f "$prefix/system.reg" ]; then
+    mkdir -p "$(dirname "$prefix")"
+    # Tests start in parallel; one of them makes the prefix, the others wait for it.
+    (
+        flock 9
+        if [ ! -f "$prefix/system.reg" ]; then
+            # Wine's own processes outlive this one; they must not hold the lock.
+            wineboot -i >/dev/null 2>&1 9>&- || true
+            wineserver -w 9>&-
+        fi
+    ) 9>"$prefix.lock"
+fi
+exec wine "$@"
