@@ -27,7 +27,10 @@ mkdir -p "$stage/Presets/Factory"
 cp "$artefacts/VST/Corvane.dll" "$artefacts/Standalone/Corvane.exe" "$build/tools/corvane-render.exe" "$stage/"
 cp -R "$artefacts/VST3/Corvane.vst3" "$stage/"
 if [ -d "$root/presets/Factory" ]; then
-    find "$root/presets/Factory" -maxdepth 1 -name '*.opreset' -exec cp {} "$stage/Presets/Factory/" \;
+    # The library keeps its sub-folders: the preset menu lists them as sub-menus.
+    (cd "$root/presets/Factory" && find . -name '*.opreset' -print0 | while IFS= read -r -d '' f; do
+        mkdir -p "$stage/Presets/Factory/$(dirname "$f")" && cp "$f" "$stage/Presets/Factory/$f"
+    done)
 fi
 sed 's/$/\r/' "$root/LICENSE" > "$stage/LICENSE.txt"
 sed 's/$/\r/' "$root/editor/fonts/LeagueSpartan-OFL.txt" > "$stage/LeagueSpartan-OFL.txt"
