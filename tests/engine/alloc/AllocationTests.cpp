@@ -1,73 +1,20 @@
 // Everything after construction must run without touching the heap. This binary replaces the
-// global allocation functions with counting ones, so it stays apart from the other tests.
+// global allocation functions with counting ones (AllocationCounter.cpp), so it stays apart from
+// the other tests.
 
+#include "../../support/AllocationCounter.h"
 #include "../EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
-
-namespace
-{
-std::atomic<bool> gCounting { false };
-std::atomic<long> gAllocations { 0 };
-
-void* allocate (std::size_t size, std::size_t alignment)
-{
-    if (gCounting.load (std::memory_order_relaxed))
-        gAllocations.fetch_add (1, std::memory_order_relaxed);
-    if (size == 0)
-        size = 1;
-    void* p = nullptr;
-    if (alignment <= alignof (std::max_align_t))
-        p = std::malloc (size);
-    else if (posix_memalign (&p, alignment, size) != 0)
-        p = nullptr;
-    return p;
-}
-
-void* allocateOrThrow (std::size_t size, std::size_t alignment)
-{
-    if (void* p = allocate (size, alignment))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t n) { return allocateOrThrow (n, alignof (std::max_align_t)); }
-void* operator new[] (std::size_t n) { return allocateOrThrow (n, alignof (std::max_align_t)); }
-void* operator new (std::size_t n, std::align_val_t a) { return allocateOrThrow (n, (std::size_t) a); }
-void* operator new[] (std::size_t n, std::align_val_t a) { return allocateOrThrow (n, (std::size_t) a); }
-void* operator new (std::size_t n, const std::nothrow_t&) noexcept { return allocate (n, alignof (std::max_align_t)); }
-void* operator new[] (std::size_t n, const std::nothrow_t&) noexcept { return allocate (n, alignof (std::max_align_t)); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 
 using namespace corvane;
 using namespace corvane::test;
 
-namespace
-{
-struct Counted
-{
-    Counted() { gAllocations = 0; gCounting = true; }
-    ~Counted() { gCounting = false; }
-    long count() const { return gAllocations.load(); }
-};
-} // namespace
-
 TEST (Allocation, CountingWorks)
 {
-    Counted c;
+    CountedAllocations c;
     auto* p = new int (3);
     delete p;
     EXPECT_EQ (c.count(), 1);
@@ -82,7 +29,7 @@ TEST (Allocation, NothingAfterConstruction)
     long allocations = 0;
     float tail = 0.0f;
     {
-        Counted c;
+        CountedAllocations c;
         engine.prepare (48000);
         for (int i = 0; i < kNumParams; ++i)
             engine.setNormalised (i, engine.defaultNormalisedValue (i));
@@ -127,7 +74,7 @@ TEST (Allocation, NothingWhenSwitchingTypeWhilePlaying)
     long allocations = 0;
     bool finite = true;
     {
-        Counted c;
+        CountedAllocations c;
         for (int rate : { 48000, 192000, 44100 })
         {
             engine.prepare (rate);
