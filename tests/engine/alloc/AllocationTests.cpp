@@ -15,7 +15,9 @@ using namespace corvane::test;
 TEST (Allocation, CountingWorks)
 {
     CountedAllocations c;
-    auto* p = new int (3);
+    // With the counter in its own file the optimiser may drop an unused new/delete pair;
+    // the volatile pointer keeps this one.
+    int* volatile p = new int (3);
     delete p;
     EXPECT_EQ (c.count(), 1);
 }
