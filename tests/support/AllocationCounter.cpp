@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdlib>
 #include <new>
+#ifdef _WIN32
+ #include <malloc.h>
+#endif
 
 namespace
 {
@@ -20,11 +23,25 @@ void* allocate (std::size_t size, std::size_t alignment)
     if (size == 0)
         size = 1;
     void* p = nullptr;
+#ifdef _WIN32
+    // The CRT frees over-aligned blocks with a function of their own, so every block is one.
+    p = _aligned_malloc (size, alignment < alignof (std::max_align_t) ? alignof (std::max_align_t) : alignment);
+#else
     if (alignment <= alignof (std::max_align_t))
         p = std::malloc (size);
     else if (posix_memalign (&p, alignment, size) != 0)
         p = nullptr;
+#endif
     return p;
+}
+
+void release (void* p) noexcept
+{
+#ifdef _WIN32
+    _aligned_free (p);
+#else
+    std::free (p);
+#endif
 }
 
 void* allocateOrThrow (std::size_t size, std::size_t alignment)
@@ -61,11 +78,11 @@ void* operator new (std::size_t n, std::align_val_t a) { return allocateOrThrow 
 void* operator new[] (std::size_t n, std::align_val_t a) { return allocateOrThrow (n, (std::size_t) a); }
 void* operator new (std::size_t n, const std::nothrow_t&) noexcept { return allocate (n, alignof (std::max_align_t)); }
 void* operator new[] (std::size_t n, const std::nothrow_t&) noexcept { return allocate (n, alignof (std::max_align_t)); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p) noexcept { release (p); }
+void operator delete[] (void* p) noexcept { release (p); }
+void operator delete (void* p, std::size_t) noexcept { release (p); }
+void operator delete[] (void* p, std::size_t) noexcept { release (p); }
+void operator delete (void* p, std::align_val_t) noexcept { release (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { release (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
