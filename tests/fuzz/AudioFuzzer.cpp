@@ -22,64 +22,16 @@
 // non-finite value in the reverb's states either.
 
 #include "Corvane.h"
+#include "../support/AllocationCounter.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <new>
 #include <vector>
-
-// ---- allocation counting, armed only around processBlock -----------------------------------
-namespace
-{
-std::atomic<bool> gCounting { false };
-std::atomic<long> gAllocations { 0 };
-
-void* allocate (std::size_t size, std::size_t alignment)
-{
-    if (gCounting.load (std::memory_order_relaxed))
-        gAllocations.fetch_add (1, std::memory_order_relaxed);
-    if (size == 0)
-        size = 1;
-    void* p = nullptr;
-    if (alignment <= alignof (std::max_align_t))
-        p = std::malloc (size);
-    else if (posix_memalign (&p, alignment, size) != 0)
-        p = nullptr;
-    return p;
-}
-
-void* allocateOrThrow (std::size_t size, std::size_t alignment)
-{
-    if (void* p = allocate (size, alignment))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t n) { return allocateOrThrow (n, alignof (std::max_align_t)); }
-void* operator new[] (std::size_t n) { return allocateOrThrow (n, alignof (std::max_align_t)); }
-void* operator new (std::size_t n, std::align_val_t a) { return allocateOrThrow (n, (std::size_t) a); }
-void* operator new[] (std::size_t n, std::align_val_t a) { return allocateOrThrow (n, (std::size_t) a); }
-void* operator new (std::size_t n, const std::nothrow_t&) noexcept { return allocate (n, alignof (std::max_align_t)); }
-void* operator new[] (std::size_t n, const std::nothrow_t&) noexcept { return allocate (n, alignof (std::max_align_t)); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-// The sized forms are declared only under -fsized-deallocation.
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wmissing-prototypes"
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-#pragma clang diagnostic pop
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
 
@@ -229,13 +181,15 @@ int processAndCheck (Corvane& p, Audio& audio, Reader& r, double& reach)
     juce::MidiBuffer midi;
 
     reach = std::max (reach, wetReach (p.engine));
-    gAllocations = 0;
-    gCounting = true;
-    p.processBlock (buffer, midi);
-    gCounting = false;
+    long allocations = 0;
+    {
+        corvane::test::CountedAllocations counted;
+        p.processBlock (buffer, midi);
+        allocations = counted.count();
+    }
     reach = std::max (reach, wetReach (p.engine));
 
-    if (gAllocations.load() != 0 || ! statesFinite (p.engine))
+    if (allocations != 0 || ! statesFinite (p.engine))
         std::abort();
     const double allowance = 2.0 * reach;
     for (int ch = 0; ch < channels; ++ch)

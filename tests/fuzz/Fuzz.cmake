@@ -25,7 +25,8 @@ if(CORVANE_FUZZ)
     # Its guidance needs the engine's branches, so the engine gets the coverage hooks (not the
     # sanitizers, which its own tests run under and which would slow every block).
     target_compile_options(corvane_engine PRIVATE -fsanitize=fuzzer-no-link)
-    add_executable(corvane_audio_fuzzer ${CMAKE_CURRENT_LIST_DIR}/AudioFuzzer.cpp)
+    add_executable(corvane_audio_fuzzer ${CMAKE_CURRENT_LIST_DIR}/AudioFuzzer.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/../support/AllocationCounter.cpp)
     target_link_libraries(corvane_audio_fuzzer PRIVATE corvane_plugin_core)
     target_link_options(corvane_audio_fuzzer PRIVATE -fsanitize=fuzzer)
 endif()

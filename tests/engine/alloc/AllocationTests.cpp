@@ -1,91 +1,23 @@
 // Everything after construction must run without touching the heap. This binary replaces the
-// global allocation functions with counting ones, so it stays apart from the other tests.
+// global allocation functions with counting ones (AllocationCounter.cpp), so it stays apart from
+// the other tests.
 
+#include "../../support/AllocationCounter.h"
 #include "../EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
-#ifdef _WIN32
- #include <malloc.h>
-#endif
-
-namespace
-{
-std::atomic<bool> gCounting { false };
-std::atomic<long> gAllocations { 0 };
-
-void* allocate (std::size_t size, std::size_t alignment)
-{
-    if (gCounting.load (std::memory_order_relaxed))
-        gAllocations.fetch_add (1, std::memory_order_relaxed);
-    if (size == 0)
-        size = 1;
-    void* p = nullptr;
-#ifdef _WIN32
-    // The CRT frees over-aligned blocks with a function of their own, so every block is one.
-    p = _aligned_malloc (size, alignment < alignof (std::max_align_t) ? alignof (std::max_align_t) : alignment);
-#else
-    if (alignment <= alignof (std::max_align_t))
-        p = std::malloc (size);
-    else if (posix_memalign (&p, alignment, size) != 0)
-        p = nullptr;
-#endif
-    return p;
-}
-
-void release (void* p) noexcept
-{
-#ifdef _WIN32
-    _aligned_free (p);
-#else
-    std::free (p);
-#endif
-}
-
-void* allocateOrThrow (std::size_t size, std::size_t alignment)
-{
-    if (void* p = allocate (size, alignment))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t n) { return allocateOrThrow (n, alignof (std::max_align_t)); }
-void* operator new[] (std::size_t n) { return allocateOrThrow (n, alignof (std::max_align_t)); }
-void* operator new (std::size_t n, std::align_val_t a) { return allocateOrThrow (n, (std::size_t) a); }
-void* operator new[] (std::size_t n, std::align_val_t a) { return allocateOrThrow (n, (std::size_t) a); }
-void* operator new (std::size_t n, const std::nothrow_t&) noexcept { return allocate (n, alignof (std::max_align_t)); }
-void* operator new[] (std::size_t n, const std::nothrow_t&) noexcept { return allocate (n, alignof (std::max_align_t)); }
-void operator delete (void* p) noexcept { release (p); }
-void operator delete[] (void* p) noexcept { release (p); }
-void operator delete (void* p, std::size_t) noexcept { release (p); }
-void operator delete[] (void* p, std::size_t) noexcept { release (p); }
-void operator delete (void* p, std::align_val_t) noexcept { release (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { release (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
 
 using namespace corvane;
 using namespace corvane::test;
 
-namespace
-{
-struct Counted
-{
-    Counted() { gAllocations = 0; gCounting = true; }
-    ~Counted() { gCounting = false; }
-    long count() const { return gAllocations.load(); }
-};
-} // namespace
-
 TEST (Allocation, CountingWorks)
 {
-    Counted c;
-    auto* p = new int (3);
+    CountedAllocations c;
+    // With the counter in its own file the optimiser may drop an unused new/delete pair;
+    // the volatile pointer keeps this one.
+    int* volatile p = new int (3);
     delete p;
     EXPECT_EQ (c.count(), 1);
 }
@@ -99,7 +31,7 @@ TEST (Allocation, NothingAfterConstruction)
     long allocations = 0;
     float tail = 0.0f;
     {
-        Counted c;
+        CountedAllocations c;
         engine.prepare (48000);
         for (int i = 0; i < kNumParams; ++i)
             engine.setNormalised (i, engine.defaultNormalisedValue (i));
@@ -144,7 +76,7 @@ TEST (Allocation, NothingWhenSwitchingTypeWhilePlaying)
     long allocations = 0;
     bool finite = true;
     {
-        Counted c;
+        CountedAllocations c;
         for (int rate : { 48000, 192000, 44100 })
         {
             engine.prepare (rate);
