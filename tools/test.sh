@@ -40,6 +40,9 @@ audio_corpus=$(mktemp -d)
     "$audio_corpus" "$root/tests/fuzz/audio-corpus" || status=1
 rm -rf "$audio_corpus"
 
+# Windows x64: the cross-build, its tests under Wine, the same bits as the Linux VST 2, the zip.
+"$root/tools/test-windows.sh" || status=1
+
 # CTest last, so its summary closes the output.
 (cd "$root/build-asan" && ctest --output-on-failure -j "$jobs") || status=1
 (cd "$root/build" && ctest --output-on-failure -j "$jobs") || status=1
