@@ -45,21 +45,23 @@ endif()
 
 # The factory presets in the bundle, for hosts' own preset lists: generated from the files the
 # editor's menu lists (tools/CorvaneLv2Presets.cpp), so there is one source.
-file(GLOB_RECURSE CORVANE_FACTORY_PRESETS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/presets/Factory/*.opreset)
-set(CORVANE_LV2_PRESETS ${CMAKE_CURRENT_BINARY_DIR}/lv2-presets)
-add_custom_command(OUTPUT ${CORVANE_LV2_PRESETS}/presets.ttl ${CORVANE_LV2_PRESETS}/presets-manifest.ttl
-    COMMAND corvane-lv2-presets ${CMAKE_SOURCE_DIR}/presets/Factory ${CORVANE_LV2_PRESETS}
-    DEPENDS corvane-lv2-presets ${CORVANE_FACTORY_PRESETS}
-    VERBATIM)
-add_custom_target(corvane_lv2_presets
-    DEPENDS ${CORVANE_LV2_PRESETS}/presets.ttl ${CORVANE_LV2_PRESETS}/presets-manifest.ttl)
-add_dependencies(Corvane_LV2 corvane_lv2_presets)
-add_custom_command(TARGET Corvane_LV2 POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -DBUNDLE=$<TARGET_FILE_DIR:Corvane_LV2> -DPRESETS=${CORVANE_LV2_PRESETS}
-        -P ${CMAKE_CURRENT_LIST_DIR}/lv2/AddPresets.cmake
-    VERBATIM)
-set_property(TARGET Corvane_LV2 APPEND PROPERTY LINK_DEPENDS
-    ${CORVANE_LV2_PRESETS}/presets.ttl ${CORVANE_LV2_PRESETS}/presets-manifest.ttl)
+if(TARGET Corvane_LV2)
+    file(GLOB_RECURSE CORVANE_FACTORY_PRESETS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/presets/Factory/*.opreset)
+    set(CORVANE_LV2_PRESETS ${CMAKE_CURRENT_BINARY_DIR}/lv2-presets)
+    add_custom_command(OUTPUT ${CORVANE_LV2_PRESETS}/presets.ttl ${CORVANE_LV2_PRESETS}/presets-manifest.ttl
+        COMMAND corvane-lv2-presets ${CMAKE_SOURCE_DIR}/presets/Factory ${CORVANE_LV2_PRESETS}
+        DEPENDS corvane-lv2-presets ${CORVANE_FACTORY_PRESETS}
+        VERBATIM)
+    add_custom_target(corvane_lv2_presets
+        DEPENDS ${CORVANE_LV2_PRESETS}/presets.ttl ${CORVANE_LV2_PRESETS}/presets-manifest.ttl)
+    add_dependencies(Corvane_LV2 corvane_lv2_presets)
+    add_custom_command(TARGET Corvane_LV2 POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -DBUNDLE=$<TARGET_FILE_DIR:Corvane_LV2> -DPRESETS=${CORVANE_LV2_PRESETS}
+            -P ${CMAKE_CURRENT_LIST_DIR}/lv2/AddPresets.cmake
+        VERBATIM)
+    set_property(TARGET Corvane_LV2 APPEND PROPERTY LINK_DEPENDS
+        ${CORVANE_LV2_PRESETS}/presets.ttl ${CORVANE_LV2_PRESETS}/presets-manifest.ttl)
+endif()
 
 file(GLOB CORVANE_PLUGIN_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/plugin/*.cpp
