@@ -5,6 +5,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
+# Paths below the clone's parent are cached relative to it, so another clone reuses the cache.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
 
 "$root/tools/install-deps.sh" --with-test-hosts
 
