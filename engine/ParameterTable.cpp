@@ -1,4 +1,4 @@
-#include "ParamSpec.h"
+#include "ParameterTable.h"
 
 #include "PortableMath.h"
 

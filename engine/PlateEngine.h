@@ -4,7 +4,7 @@
 #include "DelayLine.h"
 #include "Filters.h"
 #include "Halfband.h"
-#include "ParamSpec.h"
+#include "ParameterTable.h"
 #include "PlateProfile.h"
 #include "PlateType.h"
 #include "TankState.h"
