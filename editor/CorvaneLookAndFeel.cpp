@@ -5,7 +5,7 @@
 CorvaneLookAndFeel::CorvaneLookAndFeel()
 {
     struct Entry { int id; juce::uint32 argb; };
-    const Entry colours[] = {
+    const Entry skinColours[] = {
         { juce::TextButton::buttonColourId, 0xffccccff },
         { juce::ComboBox::buttonColourId, 0xffbbbbff },
         { juce::ComboBox::outlineColourId, 0xb2808080 },
@@ -20,7 +20,7 @@ CorvaneLookAndFeel::CorvaneLookAndFeel()
         { juce::PopupMenu::highlightedBackgroundColourId, 0xe6808080 },
         { juce::TextEditor::focusedOutlineColourId, 0xffccccff },
     };
-    for (const auto& c : colours)
+    for (const auto& c : skinColours)
         setColour (c.id, juce::Colour (c.argb));
 
     setDefaultSansSerifTypefaceName ("Monaco");

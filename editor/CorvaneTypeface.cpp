@@ -24,14 +24,14 @@ protected:
         if (platformFace == nullptr || platformFace.get() == this)
             return false;
 
-        juce::Array<int> glyphs;
+        juce::Array<int> platformGlyphs;
         juce::Array<float> offsets;
-        platformFace->getGlyphPositions (juce::String::charToString (c), glyphs, offsets);
-        if (glyphs.isEmpty() || offsets.size() < 2)
+        platformFace->getGlyphPositions (juce::String::charToString (c), platformGlyphs, offsets);
+        if (platformGlyphs.isEmpty() || offsets.size() < 2)
             return false;
 
         juce::Path outline;
-        platformFace->getOutlineForGlyph (glyphs.getFirst(), outline);
+        platformFace->getOutlineForGlyph (platformGlyphs.getFirst(), outline);
         addGlyph (c, outline, offsets[1]);
         return true;
     }

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-OrrerySlider::OrrerySlider (const juce::String& componentName) : juce::Slider (componentName) {}
+OrrerySlider::OrrerySlider (const juce::String& name) : juce::Slider (name) {}
 
 double OrrerySlider::valueToProportionOfLength (double value)
 {

@@ -7,7 +7,7 @@
 class OrrerySlider : public juce::Slider
 {
 public:
-    explicit OrrerySlider (const juce::String& componentName);
+    explicit OrrerySlider (const juce::String& name);
 
     double valueToProportionOfLength (double value) override;
     double proportionOfLengthToValue (double proportion) override;

@@ -220,8 +220,12 @@ TEST_F (EditorControls, SkinsStayOnTheirComponentsAfterRestore)
     followProcessor();
     EXPECT_EQ (&knob (2)->getLookAndFeel(), decaySkin);
     for (int i = 0; i < 11; ++i)
-        if (i != 2)
-            EXPECT_EQ (typeid (knob (i)->getLookAndFeel()), typeid (CorvaneLookAndFeel)) << i;
+    {
+        if (i == 2)
+            continue;
+        const auto& skin = knob (i)->getLookAndFeel();
+        EXPECT_EQ (typeid (skin), typeid (CorvaneLookAndFeel)) << i;
+    }
     EXPECT_NE (dynamic_cast<Corvane1980sLookAndFeel*> (&byName ("presetsSelect")->getLookAndFeel()), nullptr);
 }
 

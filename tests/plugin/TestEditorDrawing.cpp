@@ -63,7 +63,9 @@ TEST_F (EditorDrawing, BackgroundPanelsAndDecayKnob)
         EXPECT_EQ (image.getPixelAt ((int) (cx - (float) r + 1.0f), cy).getARGB(), black);
         EXPECT_EQ (image.getPixelAt ((int) (cx - (float) r - 2.0f), cy).getARGB(), 0xff2a4864u);
         if (size.x == 550)
+        {
             EXPECT_EQ (r, 14);
+        }
     }
 }
 
@@ -85,7 +87,9 @@ TEST_F (EditorDrawing, TextFitsItsBoxAndIsDrawnThere)
             const float width = label->getFont().getStringWidthFloat (label->getText().trim());
             EXPECT_LE (width * juce::Font::getDefaultMinimumHorizontalScaleFactor(), (float) area.getWidth());
             if (size.x == 825)
+            {
                 EXPECT_LE (width * 0.9f, (float) area.getWidth());
+            }
 
             int lit = 0;
             const auto b = label->getBounds();

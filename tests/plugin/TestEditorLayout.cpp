@@ -78,7 +78,9 @@ TEST_F (EditorLayout, FontsScaleWithTheWindow)
         // The 1980s skin: the button's height x 20 / 24 (a 30-pixel button at the base size).
         EXPECT_NEAR (font.getHeight(), (float) presets->getHeight() * 20.0f / 24.0f, 1e-3f);
         if (row.width == 825)
+        {
             EXPECT_NEAR (font.getHeight(), row.presetButton, 1e-3f);
+        }
     }
 }
 

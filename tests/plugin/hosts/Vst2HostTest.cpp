@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
- #define NOMINMAX
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
  #include <windows.h>
 #else
  #include <dlfcn.h>
