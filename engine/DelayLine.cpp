@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
+#include "Intrinsics.h"
 #endif
 
 namespace corvane

@@ -7,7 +7,7 @@
 #include "CpuFeatures.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
+#include "Intrinsics.h"
 
 namespace corvane
 {

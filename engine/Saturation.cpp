@@ -8,7 +8,7 @@
 #include <xmmintrin.h>
 #endif
 #if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
+#include "Intrinsics.h"
 #define CORVANE_AVX_SOFTCLIP 1
 #endif
 

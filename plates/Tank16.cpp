@@ -13,7 +13,7 @@
 #include <xmmintrin.h>
 #endif
 #if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
+#include "Intrinsics.h"
 #define CORVANE_AVX_PATHS 1
 #endif
 

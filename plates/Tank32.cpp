@@ -11,7 +11,7 @@
 #include <type_traits>
 
 #if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
+#include "Intrinsics.h"
 #define CORVANE_AVX_PATHS 1
 #endif
 
