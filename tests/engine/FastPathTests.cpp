@@ -299,35 +299,40 @@ TEST (FastPaths, CascadePairMatchesTwoCascades)
         EXPECT_EQ (sg, sp) << sections;
     }
     struct Row { int left, right; };
-    // Every grouping: even and uneven passes, an empty side, single sections, long cascades,
-    // at both block lengths.
+    // Every grouping: even and uneven passes, an empty side, single sections, long cascades.
     const Row rows[] = { { 27, 18 }, { 18, 27 }, { 30, 20 }, { 20, 30 }, { 30, 18 }, { 3, 0 }, { 0, 3 },
                          { 8, 8 }, { 1, 1 }, { 1, 0 }, { 0, 0 }, { 2, 5 }, { 32, 31 }, { 33, 4 }, { 40, 40 }, { 48, 41 } };
     // The widest pair this CPU has, then the eight-lane one where AVX-512 would take over.
     const CpuFeatures saved = cpuFeatures();
+    // The lanes are cut differently for each run length, so the states must carry over when one
+    // length follows another (0: the length changes every call).
+    const int varying[] = { 32, 256, 64, 512, 96, 128 };
     for (bool sixteen : { true, false })
-        for (int n : { 32, 64 })
+        for (int runLength : { 32, 64, 256, 0 })
             for (const Row& r : rows)
             {
                 cpuFeatures().avx512 = sixteen && saved.avx512;
-                const Stereo in = noise ((std::size_t) n * 40, 0.5f);
+                const Stereo in = noise ((std::size_t) 256 * 40, 0.5f);
                 Stereo plain = in, paired = in, four = in;
                 std::vector<float> sl (64, 0.0f), sr (64, 0.0f), pl (64, 0.0f), pr (64, 0.0f), fl (64, 0.0f), fr (64, 0.0f);
-                for (std::size_t t0 = 0; t0 < in.size(); t0 += (std::size_t) n)
+                int call = 0;
+                for (std::size_t t0 = 0; t0 < in.size();)
                 {
+                    const int n = std::min (runLength > 0 ? runLength : varying[call++ % 6], (int) (in.size() - t0));
                     sectionBySection (plain.left.data() + t0, n, sl.data(), r.left, -0.95f);
                     sectionBySection (plain.right.data() + t0, n, sr.data(), r.right, -0.95f);
                     runAllpassCascadePair (paired.left.data() + t0, paired.right.data() + t0, n, pl.data(), pr.data(),
                                            r.left, r.right, -0.95f);
                     runAllpassCascadePairFourLanes (four.left.data() + t0, four.right.data() + t0, n, fl.data(), fr.data(),
                                                     r.left, r.right, -0.95f);
+                    t0 += (std::size_t) n;
                 }
-                EXPECT_EQ (paired.left, plain.left) << r.left << "/" << r.right << " n " << n;
-                EXPECT_EQ (paired.right, plain.right) << r.left << "/" << r.right << " n " << n;
+                EXPECT_EQ (paired.left, plain.left) << r.left << "/" << r.right << " n " << runLength;
+                EXPECT_EQ (paired.right, plain.right) << r.left << "/" << r.right << " n " << runLength;
                 EXPECT_EQ (pl, sl) << "states " << r.left << "/" << r.right;
                 EXPECT_EQ (pr, sr) << "states " << r.left << "/" << r.right;
-                EXPECT_EQ (four.left, plain.left) << "four lanes " << r.left << "/" << r.right << " n " << n;
-                EXPECT_EQ (four.right, plain.right) << "four lanes " << r.left << "/" << r.right << " n " << n;
+                EXPECT_EQ (four.left, plain.left) << "four lanes " << r.left << "/" << r.right << " n " << runLength;
+                EXPECT_EQ (four.right, plain.right) << "four lanes " << r.left << "/" << r.right << " n " << runLength;
                 EXPECT_EQ (fl, sl) << "four-lane states " << r.left << "/" << r.right;
                 EXPECT_EQ (fr, sr) << "four-lane states " << r.left << "/" << r.right;
             }
