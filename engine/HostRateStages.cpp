@@ -1,5 +1,5 @@
-// The host-rate stages a type can add after the interpolator: a resonant peak, a slow random
-// amplitude modulation, the soft clip and an output scale.
+// The host-rate stages a type can add after the interpolator: a resonant peak and a slow random
+// amplitude modulation. The soft clip and the output scale after them run with every type's.
 
 #include "CpuFeatures.h"
 #include "Noise.h"
@@ -16,8 +16,7 @@ namespace
 // The peak filters and the noise smoothing of both channels in one pass, left and right in the
 // lanes of one vector, and with `Tone` the frame's tone shelves before them, where the tank runs
 // at the host rate. Each lane computes exactly what Biquad::run, OnePoleLowpass::run or
-// ToneShelves::run would on its channel. The soft clip stays a pass of its own: with two lanes
-// of four its square root and division would cost more than the whole pass.
+// ToneShelves::run would on its channel.
 template <bool Peak, bool Noise, bool Tone>
 inline __attribute__ ((always_inline)) void stagesInLanes (PlateEngine& e, float depth, const float* noiseL,
                                                            const float* noiseR, float* left, float* right, int n,
@@ -213,16 +212,6 @@ void PlateEngine::hostRateStages (const HostRateStages& stages, float* left, flo
     else
 #endif
         runStages (peak, noise, *this, depth, noiseL, noiseR, left, right, n, tone);
-
-    softClip (left, left, n);
-    softClip (right, right, n);
-
-    if (stages.outputScale != 1.0f)
-        for (int i = 0; i < n; ++i)
-        {
-            left[i] *= stages.outputScale;
-            right[i] *= stages.outputScale;
-        }
 }
 
 } // namespace corvane

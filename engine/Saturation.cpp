@@ -16,10 +16,11 @@ namespace corvane
 namespace
 {
 // Eight at a time on CPUs with AVX: the same correctly rounded operations as below.
-__attribute__ ((target ("avx"))) int softClipAvx (const float* in, float* out, int n)
+__attribute__ ((target ("avx"))) int softClipAvx (const float* in, float* out, int n, float scale)
 {
     const __m256 hi = _mm256_set1_ps (1.0e15f), lo = _mm256_set1_ps (-1.0e15f);
     const __m256 one = _mm256_set1_ps (1.0f), half = _mm256_set1_ps (0.5f), three = _mm256_set1_ps (3.0f);
+    const __m256 vscale = _mm256_set1_ps (scale);
     int i = 0;
     for (; i + 8 <= n; i += 8)
     {
@@ -29,7 +30,7 @@ __attribute__ ((target ("avx"))) int softClipAvx (const float* in, float* out, i
         const __m256 s = _mm256_add_ps (_mm256_mul_ps (x, x), one);
         __m256 b = _mm256_div_ps (one, _mm256_sqrt_ps (s));
         b = _mm256_mul_ps (_mm256_mul_ps (half, b), _mm256_sub_ps (three, _mm256_mul_ps (_mm256_mul_ps (s, b), b)));
-        _mm256_storeu_ps (out + i, _mm256_mul_ps (b, x));
+        _mm256_storeu_ps (out + i, _mm256_mul_ps (_mm256_mul_ps (b, x), vscale));
     }
     _mm256_zeroupper();
     return i;
@@ -37,16 +38,18 @@ __attribute__ ((target ("avx"))) int softClipAvx (const float* in, float* out, i
 } // namespace
 #endif
 
-void softClip (const float* in, float* out, int n)
+void softClip (const float* in, float* out, int n, float scale)
 {
+    // Scaling by 1 changes no clipped value, so every call scales.
     int i = 0;
 #if defined(CORVANE_AVX_SOFTCLIP)
     if (cpuFeatures().avx)
-        i = softClipAvx (in, out, n);
+        i = softClipAvx (in, out, n, scale);
 #endif
 #if defined(__SSE2__)
+    const __m128 vscale = _mm_set1_ps (scale);
     for (; i + 4 <= n; i += 4)
-        _mm_storeu_ps (out + i, softClipLanes (_mm_loadu_ps (in + i)));
+        _mm_storeu_ps (out + i, _mm_mul_ps (softClipLanes (_mm_loadu_ps (in + i)), vscale));
 #endif
     for (; i < n; ++i)
     {
@@ -58,7 +61,7 @@ void softClip (const float* in, float* out, int n)
         // every x86-64 CPU.
         float b = 1.0f / std::sqrt (s);
         b = 0.5f * b * (3.0f - s * b * b);
-        out[i] = b * x;
+        out[i] = b * x * scale;
     }
 }
 
