@@ -255,8 +255,9 @@ void PlateEngine::runFrameBlocks (const PlateTypeDef& def, int stages, const flo
     if (typeStages.any())
         for (int j = 0; j < blocks; ++j)
             hostRateStages (typeStages, l + j * hostLength, r + j * hostLength, hostLength, toneWithStages ? &tone : nullptr);
-    // The clip stays a pass of its own: eight values to one square root and one division, where
-    // inside the two-lane recursions it would get two.
+    // The clip stays a pass of its own, where eight values share a square root and a division:
+    // inside the two-lane recursions every two would need their own, and that costs more there
+    // than this whole pass.
     softClip (l, l, total, typeStages.outputScale);
     softClip (r, r, total, typeStages.outputScale);
     toneLow[0].y = tone.lowL;

@@ -1,5 +1,5 @@
 // The host-rate stages a type can add after the interpolator: a resonant peak and a slow random
-// amplitude modulation. The soft clip and the output scale after them run with every type's.
+// amplitude modulation. The soft clip and the output scale after them are the frame's clip pass.
 
 #include "CpuFeatures.h"
 #include "Noise.h"

@@ -4,6 +4,9 @@
 
 #include "CpuFeatures.h"
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define CORVANE_AVX_SOFTCLIP 1
@@ -47,9 +50,21 @@ void softClip (const float* in, float* out, int n, float scale)
         i = softClipAvx (in, out, n, scale);
 #endif
 #if defined(__SSE2__)
+    // std::sqrt keeps its errno path and so never vectorises; the instructions below are the
+    // same correctly rounded operations, four at a time.
+    const __m128 hi = _mm_set1_ps (1.0e15f), lo = _mm_set1_ps (-1.0e15f);
+    const __m128 one = _mm_set1_ps (1.0f), half = _mm_set1_ps (0.5f), three = _mm_set1_ps (3.0f);
     const __m128 vscale = _mm_set1_ps (scale);
     for (; i + 4 <= n; i += 4)
-        _mm_storeu_ps (out + i, _mm_mul_ps (softClipLanes (_mm_loadu_ps (in + i)), vscale));
+    {
+        __m128 x = _mm_loadu_ps (in + i);
+        x = _mm_min_ps (x, hi); // NaN takes the second operand: +1e15, then -1e15 below
+        x = _mm_max_ps (x, lo);
+        const __m128 s = _mm_add_ps (_mm_mul_ps (x, x), one);
+        __m128 b = _mm_div_ps (one, _mm_sqrt_ps (s));
+        b = _mm_mul_ps (_mm_mul_ps (half, b), _mm_sub_ps (three, _mm_mul_ps (_mm_mul_ps (s, b), b)));
+        _mm_storeu_ps (out + i, _mm_mul_ps (_mm_mul_ps (b, x), vscale));
+    }
 #endif
     for (; i < n; ++i)
     {
