@@ -38,7 +38,7 @@ struct ToneLanes
 {
     ToneShelves& tone;
     ToneShelfStep<Float4> shelves;
-    __m128 low, high;
+    Float4 low, high;
 
     explicit ToneLanes (ToneShelves& t)
         : tone (t),
