@@ -38,6 +38,27 @@ __attribute__ ((target ("avx"))) int softClipAvx (const float* in, float* out, i
     _mm256_zeroupper();
     return i;
 }
+
+// Sixteen at a time with AVX-512, the same operations again.
+__attribute__ ((target ("avx512f"))) int softClipAvx512 (const float* in, float* out, int n, float scale)
+{
+    const __m512 hi = _mm512_set1_ps (1.0e15f), lo = _mm512_set1_ps (-1.0e15f);
+    const __m512 one = _mm512_set1_ps (1.0f), half = _mm512_set1_ps (0.5f), three = _mm512_set1_ps (3.0f);
+    const __m512 vscale = _mm512_set1_ps (scale);
+    int i = 0;
+    for (; i + 16 <= n; i += 16)
+    {
+        __m512 x = _mm512_loadu_ps (in + i);
+        x = _mm512_min_ps (x, hi); // NaN takes the second operand, as in the SSE form
+        x = _mm512_max_ps (x, lo);
+        const __m512 s = _mm512_add_ps (_mm512_mul_ps (x, x), one);
+        __m512 b = _mm512_div_ps (one, _mm512_sqrt_ps (s));
+        b = _mm512_mul_ps (_mm512_mul_ps (half, b), _mm512_sub_ps (three, _mm512_mul_ps (_mm512_mul_ps (s, b), b)));
+        _mm512_storeu_ps (out + i, _mm512_mul_ps (_mm512_mul_ps (b, x), vscale));
+    }
+    _mm256_zeroupper();
+    return i;
+}
 } // namespace
 #endif
 
@@ -46,8 +67,10 @@ void softClip (const float* in, float* out, int n, float scale)
     // Scaling by 1 changes no clipped value, so every call scales.
     int i = 0;
 #if defined(CORVANE_AVX_SOFTCLIP)
+    if (avx512Paths())
+        i = softClipAvx512 (in, out, n, scale);
     if (cpuFeatures().avx)
-        i = softClipAvx (in, out, n, scale);
+        i += softClipAvx (in + i, out + i, n - i, scale);
 #endif
 #if defined(__SSE2__)
     // std::sqrt keeps its errno path and so never vectorises; the instructions below are the

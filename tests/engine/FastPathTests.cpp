@@ -393,7 +393,7 @@ TEST (FastPaths, FeedForwardSectionMatchesTheRecursion)
 
 TEST (FastPaths, SoftClipIsTheSameEveryWay)
 {
-    // Eight, four and one at a time, with the values that take the clamps.
+    // Sixteen, eight, four and one at a time, with the values that take the clamps.
     std::vector<float> in = noise (203, 40.0f, 77u).left;
     const float specials[] = { 0.0f, -0.0f, 1.0e20f, -1.0e20f, std::numeric_limits<float>::infinity(),
                                -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
