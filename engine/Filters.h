@@ -30,33 +30,44 @@ struct OnePoleLowpass
     }
 };
 
-// The frame's output tone on left and right: a low shelf then a high shelf, each from a
-// one-pole (the same arithmetic as OnePoleLowpass::run). States are copied in and out by the
-// owner, so the pass can also ride on another one (runInterpolatorPairBlocks).
+// One sample of one channel through the tone's low shelf then its high shelf, each from a
+// one-pole (the same arithmetic as OnePoleLowpass::run). T is float, or a vector type with the
+// channels in its lanes, which then run the same operations lane by lane.
+template <typename T>
+struct ToneShelfStep
+{
+    T gLow, kLow, gHigh, kHigh, below, above, highAbove;
+
+    T operator() (T x, T& low, T& high) const
+    {
+        low = kLow * low + gLow * x;
+        x = (x - low) * above + low * below;
+        high = kHigh * high + gHigh * x;
+        return high + (x - high) * highAbove;
+    }
+};
+
+// The frame's output tone on left and right. States are copied in and out by the owner, so the
+// pass can also ride on another one (runInterpolatorPairBlocks, the host-rate stages).
 struct ToneShelves
 {
     float gLow = 0.0f, gHigh = 0.0f;
     float below = 1.0f, above = 1.0f, highAbove = 1.0f;
     float lowL = 0.0f, lowR = 0.0f, highL = 0.0f, highR = 0.0f;
 
+    ToneShelfStep<float> step() const { return { gLow, 1.0f - gLow, gHigh, 1.0f - gHigh, below, above, highAbove }; }
+
     // Both channels in one pass so their four recursions overlap. The states live in locals:
     // the stores through l and r could alias the members and would pin them to memory.
     void run (float* l, float* r, int n)
     {
-        const float kLow = 1.0f - gLow, kHigh = 1.0f - gHigh;
-        const float gl = gLow, gh = gHigh, be = below, ab = above, hab = highAbove;
+        const ToneShelfStep<float> shelves = step();
         float lL = lowL, lR = lowR, hL = highL, hR = highR;
         for (int i = 0; i < n; ++i)
         {
-            float xl = l[i], xr = r[i];
-            lL = kLow * lL + gl * xl;
-            lR = kLow * lR + gl * xr;
-            xl = (xl - lL) * ab + lL * be;
-            xr = (xr - lR) * ab + lR * be;
-            hL = kHigh * hL + gh * xl;
-            hR = kHigh * hR + gh * xr;
-            l[i] = hL + (xl - hL) * hab;
-            r[i] = hR + (xr - hR) * hab;
+            const float xl = l[i], xr = r[i];
+            l[i] = shelves (xl, lL, hL);
+            r[i] = shelves (xr, lR, hR);
         }
         lowL = lL;
         lowR = lR;

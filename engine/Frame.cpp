@@ -251,17 +251,15 @@ void PlateEngine::runFrameBlocks (const PlateTypeDef& def, int stages, const flo
         r -= length;
         length *= 2;
     }
+    // Block by block: the noise fills a left block, then a right one.
     if (typeStages.any())
-    {
-        // Block by block: the noise fills a left block, then a right one.
         for (int j = 0; j < blocks; ++j)
             hostRateStages (typeStages, l + j * hostLength, r + j * hostLength, hostLength, toneWithStages ? &tone : nullptr);
-    }
-    else
-    {
-        softClip (l, l, total);
-        softClip (r, r, total);
-    }
+    // The clip stays a pass of its own, where eight values share a square root and a division:
+    // inside the two-lane recursions every two would need their own, and that costs more there
+    // than this whole pass.
+    softClip (l, l, total, typeStages.outputScale);
+    softClip (r, r, total, typeStages.outputScale);
     toneLow[0].y = tone.lowL;
     toneLow[1].y = tone.lowR;
     toneHigh[0].y = tone.highL;

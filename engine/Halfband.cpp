@@ -1,6 +1,7 @@
 #include "Halfband.h"
 
 #include "CpuFeatures.h"
+#include "StereoLanes.h"
 
 #include <algorithm>
 
@@ -196,45 +197,6 @@ inline __attribute__ ((always_inline)) void decimatePair (HalfbandBase& left, Ha
     lanes.save();
 }
 
-// Tone shelves on [left, right, -, -], lane by lane the arithmetic of ToneShelves::run.
-struct ToneLanes
-{
-    ToneShelves& tone;
-    __m128 gLow, kLow, gHigh, kHigh, below, above, highAbove, low, high;
-
-    explicit ToneLanes (ToneShelves& t) : tone (t)
-    {
-        gLow = _mm_set1_ps (t.gLow);
-        kLow = _mm_set1_ps (1.0f - t.gLow);
-        gHigh = _mm_set1_ps (t.gHigh);
-        kHigh = _mm_set1_ps (1.0f - t.gHigh);
-        below = _mm_set1_ps (t.below);
-        above = _mm_set1_ps (t.above);
-        highAbove = _mm_set1_ps (t.highAbove);
-        low = _mm_setr_ps (t.lowL, t.lowR, 0.0f, 0.0f);
-        high = _mm_setr_ps (t.highL, t.highR, 0.0f, 0.0f);
-    }
-
-    inline __m128 step (__m128 x)
-    {
-        low = _mm_add_ps (_mm_mul_ps (kLow, low), _mm_mul_ps (gLow, x));
-        x = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (x, low), above), _mm_mul_ps (low, below));
-        high = _mm_add_ps (_mm_mul_ps (kHigh, high), _mm_mul_ps (gHigh, x));
-        return _mm_add_ps (high, _mm_mul_ps (_mm_sub_ps (x, high), highAbove));
-    }
-
-    void save()
-    {
-        alignas (16) float v[4];
-        _mm_store_ps (v, low);
-        tone.lowL = v[0];
-        tone.lowR = v[1];
-        _mm_store_ps (v, high);
-        tone.highL = v[0];
-        tone.highR = v[1];
-    }
-};
-
 // Input k is read before outputs 2k and 2k + 1 are written; with the output starting `n * blocks`
 // samples before the input those never reach an input not yet read, so that overlap is fine.
 template <bool WithTone>
@@ -250,7 +212,7 @@ inline __attribute__ ((always_inline)) void interpolatePair (HalfbandBase& left,
     {
         for (const int end = k + n; k < end; ++k)
         {
-            __m128 x = _mm_unpacklo_ps (_mm_load_ss (inL + k), _mm_load_ss (inR + k)); // l r 0 0
+            __m128 x = loadPair (inL, inR, k);
             if (WithTone)
                 x = shelves.step (x);
             const __m128 u = lanes.step (_mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 0, 0)));

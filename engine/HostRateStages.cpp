@@ -1,19 +1,119 @@
-// The host-rate stages a type can add after the interpolator: a resonant peak, a slow random
-// amplitude modulation, the soft clip and an output scale.
+// The host-rate stages a type can add after the interpolator: a resonant peak and a slow random
+// amplitude modulation. The soft clip and the output scale after them are the frame's clip pass.
 
+#include "CpuFeatures.h"
 #include "Noise.h"
 #include "PlateEngine.h"
 #include "Saturation.h"
+#include "StereoLanes.h"
 
 namespace corvane
 {
 
 namespace
 {
+#if defined(__SSE2__)
+// The peak filters and the noise smoothing of both channels in one pass, left and right in the
+// lanes of one vector, and with `Tone` the frame's tone shelves before them, where the tank runs
+// at the host rate. Each lane computes exactly what Biquad::run, OnePoleLowpass::run or
+// ToneShelves::run would on its channel.
+template <bool Peak, bool Noise, bool Tone>
+inline __attribute__ ((always_inline)) void stagesInLanes (PlateEngine& e, float depth, const float* noiseL,
+                                                           const float* noiseR, float* left, float* right, int n,
+                                                           ToneShelves* tone)
+{
+    ToneShelves unused;
+    ToneLanes shelves (Tone ? *tone : unused);
+    Biquad& pl = e.resonanceSection[0];
+    Biquad& pr = e.resonanceSection[1];
+    const __m128 a1 = pairOf (pl.a1, pr.a1), a2 = pairOf (pl.a2, pr.a2);
+    const __m128 b0 = pairOf (pl.b0, pr.b0), b1 = pairOf (pl.b1, pr.b1), b2 = pairOf (pl.b2, pr.b2);
+    __m128 w1 = pairOf (pl.w1, pr.w1), w2 = pairOf (pl.w2, pr.w2);
+    const float g = e.noiseSmoothingCoef;
+    const __m128 vg = _mm_set1_ps (g), keep = _mm_set1_ps (1.0f - g), vdepth = _mm_set1_ps (depth);
+    const __m128 one = _mm_set1_ps (1.0f);
+    __m128 smooth = pairOf (e.noiseSmoothing[0].y, e.noiseSmoothing[1].y);
+    for (int i = 0; i < n; ++i)
+    {
+        __m128 x = loadPair (left, right, i);
+        if constexpr (Tone)
+            x = shelves.step (x);
+        if constexpr (Peak)
+        {
+            const __m128 w = _mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (a1, w1)), _mm_mul_ps (a2, w2));
+            x = _mm_add_ps (_mm_add_ps (_mm_mul_ps (b0, w), _mm_mul_ps (b1, w1)), _mm_mul_ps (b2, w2));
+            w2 = w1;
+            w1 = w;
+        }
+        if constexpr (Noise)
+        {
+            smooth = _mm_add_ps (_mm_mul_ps (keep, smooth), _mm_mul_ps (vg, loadPair (noiseL, noiseR, i)));
+            x = _mm_mul_ps (x, _mm_add_ps (one, _mm_mul_ps (vdepth, smooth)));
+        }
+        storePair (left, right, i, x);
+    }
+    alignas (16) float v[4];
+    if constexpr (Peak)
+    {
+        _mm_store_ps (v, w1);
+        pl.w1 = v[0];
+        pr.w1 = v[1];
+        _mm_store_ps (v, w2);
+        pl.w2 = v[0];
+        pr.w2 = v[1];
+    }
+    if constexpr (Noise)
+    {
+        _mm_store_ps (v, smooth);
+        e.noiseSmoothing[0].y = v[0];
+        e.noiseSmoothing[1].y = v[1];
+    }
+    if constexpr (Tone)
+        shelves.save();
+}
+
+template <bool Tone>
+inline __attribute__ ((always_inline)) void stagesInLanesWith (bool peak, bool noise, PlateEngine& e, float depth,
+                                                               const float* noiseL, const float* noiseR,
+                                                               float* left, float* right, int n, ToneShelves* tone)
+{
+    if (peak && noise)
+        stagesInLanes<true, true, Tone> (e, depth, noiseL, noiseR, left, right, n, tone);
+    else if (peak)
+        stagesInLanes<true, false, Tone> (e, depth, noiseL, noiseR, left, right, n, tone);
+    else if (noise)
+        stagesInLanes<false, true, Tone> (e, depth, noiseL, noiseR, left, right, n, tone);
+    else if (Tone)
+        stagesInLanes<false, false, Tone> (e, depth, noiseL, noiseR, left, right, n, tone);
+}
+
+inline __attribute__ ((always_inline)) void runStages (bool peak, bool noise, PlateEngine& e, float depth,
+                                                       const float* noiseL, const float* noiseR, float* left,
+                                                       float* right, int n, ToneShelves* tone)
+{
+    if (tone != nullptr)
+        stagesInLanesWith<true> (peak, noise, e, depth, noiseL, noiseR, left, right, n, tone);
+    else
+        stagesInLanesWith<false> (peak, noise, e, depth, noiseL, noiseR, left, right, n, nullptr);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define CORVANE_VEX_HOST_RATE_STAGES 1
+// The same code in the three-operand AVX encoding (no register copies); the same operations.
+__attribute__ ((target ("avx"))) void runStagesVex (bool peak, bool noise, PlateEngine& e, float depth,
+                                                    const float* noiseL, const float* noiseR, float* left, float* right,
+                                                    int n, ToneShelves* tone)
+{
+    runStages (peak, noise, e, depth, noiseL, noiseR, left, right, n, tone);
+}
+#endif
+
+#else
+
 // The peak filters and the noise smoothing of both channels in one pass: four short
 // recursions side by side instead of one after another, and with `Tone` the frame's tone
-// shelves before them, where the tank runs at the host rate. Each computes exactly what its own
-// Biquad::run, OnePoleLowpass::run or ToneShelves::run would.
+// shelves before them. Each computes exactly what its own Biquad::run, OnePoleLowpass::run or
+// ToneShelves::run would.
 template <bool Peak, bool Noise, bool Tone>
 void peakAndModulation (PlateEngine& e, float depth, const float* noiseL, const float* noiseR, float* left, float* right, int n,
                         ToneShelves* tone)
@@ -27,22 +127,15 @@ void peakAndModulation (PlateEngine& e, float depth, const float* noiseL, const 
     // could alias the members.
     ToneShelves unused;
     const ToneShelves& ts = Tone ? *tone : unused;
-    const float kLow = 1.0f - ts.gLow, kHigh = 1.0f - ts.gHigh;
-    const float gl = ts.gLow, gh = ts.gHigh, be = ts.below, ab = ts.above, hab = ts.highAbove;
+    const ToneShelfStep<float> shelves = ts.step();
     float lL = ts.lowL, lR = ts.lowR, hL = ts.highL, hR = ts.highR;
     for (int i = 0; i < n; ++i)
     {
         float xl = left[i], xr = right[i];
         if constexpr (Tone)
         {
-            lL = kLow * lL + gl * xl;
-            lR = kLow * lR + gl * xr;
-            xl = (xl - lL) * ab + lL * be;
-            xr = (xr - lR) * ab + lR * be;
-            hL = kHigh * hL + gh * xl;
-            hR = kHigh * hR + gh * xr;
-            xl = hL + (xl - hL) * hab;
-            xr = hR + (xr - hR) * hab;
+            xl = shelves (xl, lL, hL);
+            xr = shelves (xr, lR, hR);
         }
         if constexpr (Peak)
         {
@@ -88,6 +181,16 @@ void peakAndModulationWith (bool peak, bool noise, PlateEngine& e, float depth, 
     else if (Tone)
         tone->run (left, right, n);
 }
+
+void runStages (bool peak, bool noise, PlateEngine& e, float depth, const float* noiseL, const float* noiseR,
+                float* left, float* right, int n, ToneShelves* tone)
+{
+    if (tone != nullptr)
+        peakAndModulationWith<true> (peak, noise, e, depth, noiseL, noiseR, left, right, n, tone);
+    else
+        peakAndModulationWith<false> (peak, noise, e, depth, noiseL, noiseR, left, right, n, nullptr);
+}
+#endif
 } // namespace
 
 void PlateEngine::hostRateStages (const HostRateStages& stages, float* left, float* right, int n, ToneShelves* tone)
@@ -103,20 +206,12 @@ void PlateEngine::hostRateStages (const HostRateStages& stages, float* left, flo
         runNoiseBlock (noiseSeeds[0], noiseR, n);
     }
     const float depth = stages.noiseModDepth;
-    if (tone != nullptr)
-        peakAndModulationWith<true> (peak, noise, *this, depth, noiseL, noiseR, left, right, n, tone);
+#if defined(CORVANE_VEX_HOST_RATE_STAGES)
+    if (cpuFeatures().avx)
+        runStagesVex (peak, noise, *this, depth, noiseL, noiseR, left, right, n, tone);
     else
-        peakAndModulationWith<false> (peak, noise, *this, depth, noiseL, noiseR, left, right, n, nullptr);
-
-    softClip (left, left, n);
-    softClip (right, right, n);
-
-    if (stages.outputScale != 1.0f)
-        for (int i = 0; i < n; ++i)
-        {
-            left[i] *= stages.outputScale;
-            right[i] *= stages.outputScale;
-        }
+#endif
+        runStages (peak, noise, *this, depth, noiseL, noiseR, left, right, n, tone);
 }
 
 } // namespace corvane

@@ -129,7 +129,7 @@ private:
     void runFrameBlocks (const PlateTypeDef& def, int stages, const float* nextL, const float* nextR, int blocks);
     void runTankBlock (const PlateTypeDef& def, const float* inL, const float* inR);
     void outputStages (const float* left, const float* right, float* outL, float* outR, int n);
-    // With `tone`, its shelves run first, in the same pass as the peak and the modulation.
+    // The peak and the modulation; with `tone`, its shelves first, in the same pass.
     void hostRateStages (const HostRateStages& stages, float* left, float* right, int n, ToneShelves* tone = nullptr);
     void updateSmoothingCoefs();
     void setLineCapacities();

@@ -19,10 +19,11 @@ namespace corvane
 namespace
 {
 // Eight at a time on CPUs with AVX: the same correctly rounded operations as below.
-__attribute__ ((target ("avx"))) int softClipAvx (const float* in, float* out, int n)
+__attribute__ ((target ("avx"))) int softClipAvx (const float* in, float* out, int n, float scale)
 {
     const __m256 hi = _mm256_set1_ps (1.0e15f), lo = _mm256_set1_ps (-1.0e15f);
     const __m256 one = _mm256_set1_ps (1.0f), half = _mm256_set1_ps (0.5f), three = _mm256_set1_ps (3.0f);
+    const __m256 vscale = _mm256_set1_ps (scale);
     int i = 0;
     for (; i + 8 <= n; i += 8)
     {
@@ -32,7 +33,28 @@ __attribute__ ((target ("avx"))) int softClipAvx (const float* in, float* out, i
         const __m256 s = _mm256_add_ps (_mm256_mul_ps (x, x), one);
         __m256 b = _mm256_div_ps (one, _mm256_sqrt_ps (s));
         b = _mm256_mul_ps (_mm256_mul_ps (half, b), _mm256_sub_ps (three, _mm256_mul_ps (_mm256_mul_ps (s, b), b)));
-        _mm256_storeu_ps (out + i, _mm256_mul_ps (b, x));
+        _mm256_storeu_ps (out + i, _mm256_mul_ps (_mm256_mul_ps (b, x), vscale));
+    }
+    _mm256_zeroupper();
+    return i;
+}
+
+// Sixteen at a time with AVX-512, the same operations again.
+__attribute__ ((target ("avx512f"))) int softClipAvx512 (const float* in, float* out, int n, float scale)
+{
+    const __m512 hi = _mm512_set1_ps (1.0e15f), lo = _mm512_set1_ps (-1.0e15f);
+    const __m512 one = _mm512_set1_ps (1.0f), half = _mm512_set1_ps (0.5f), three = _mm512_set1_ps (3.0f);
+    const __m512 vscale = _mm512_set1_ps (scale);
+    int i = 0;
+    for (; i + 16 <= n; i += 16)
+    {
+        __m512 x = _mm512_loadu_ps (in + i);
+        x = _mm512_min_ps (x, hi); // NaN takes the second operand, as in the SSE form
+        x = _mm512_max_ps (x, lo);
+        const __m512 s = _mm512_add_ps (_mm512_mul_ps (x, x), one);
+        __m512 b = _mm512_div_ps (one, _mm512_sqrt_ps (s));
+        b = _mm512_mul_ps (_mm512_mul_ps (half, b), _mm512_sub_ps (three, _mm512_mul_ps (_mm512_mul_ps (s, b), b)));
+        _mm512_storeu_ps (out + i, _mm512_mul_ps (_mm512_mul_ps (b, x), vscale));
     }
     _mm256_zeroupper();
     return i;
@@ -40,18 +62,22 @@ __attribute__ ((target ("avx"))) int softClipAvx (const float* in, float* out, i
 } // namespace
 #endif
 
-void softClip (const float* in, float* out, int n)
+void softClip (const float* in, float* out, int n, float scale)
 {
+    // Scaling by 1 changes no clipped value, so every call scales.
     int i = 0;
 #if defined(CORVANE_AVX_SOFTCLIP)
+    if (avx512Paths())
+        i = softClipAvx512 (in, out, n, scale);
     if (cpuFeatures().avx)
-        i = softClipAvx (in, out, n);
+        i += softClipAvx (in + i, out + i, n - i, scale);
 #endif
 #if defined(__SSE2__)
     // std::sqrt keeps its errno path and so never vectorises; the instructions below are the
     // same correctly rounded operations, four at a time.
     const __m128 hi = _mm_set1_ps (1.0e15f), lo = _mm_set1_ps (-1.0e15f);
     const __m128 one = _mm_set1_ps (1.0f), half = _mm_set1_ps (0.5f), three = _mm_set1_ps (3.0f);
+    const __m128 vscale = _mm_set1_ps (scale);
     for (; i + 4 <= n; i += 4)
     {
         __m128 x = _mm_loadu_ps (in + i);
@@ -60,7 +86,7 @@ void softClip (const float* in, float* out, int n)
         const __m128 s = _mm_add_ps (_mm_mul_ps (x, x), one);
         __m128 b = _mm_div_ps (one, _mm_sqrt_ps (s));
         b = _mm_mul_ps (_mm_mul_ps (half, b), _mm_sub_ps (three, _mm_mul_ps (_mm_mul_ps (s, b), b)));
-        _mm_storeu_ps (out + i, _mm_mul_ps (b, x));
+        _mm_storeu_ps (out + i, _mm_mul_ps (_mm_mul_ps (b, x), vscale));
     }
 #endif
     for (; i < n; ++i)
@@ -73,7 +99,7 @@ void softClip (const float* in, float* out, int n)
         // every x86-64 CPU.
         float b = 1.0f / std::sqrt (s);
         b = 0.5f * b * (3.0f - s * b * b);
-        out[i] = b * x;
+        out[i] = b * x * scale;
     }
 }
 

@@ -398,7 +398,7 @@ TEST (FastPaths, FeedForwardSectionMatchesTheRecursion)
 
 TEST (FastPaths, SoftClipIsTheSameEveryWay)
 {
-    // Eight, four and one at a time, with the values that take the clamps.
+    // Sixteen, eight, four and one at a time, with the values that take the clamps.
     std::vector<float> in = noise (203, 40.0f, 77u).left;
     const float specials[] = { 0.0f, -0.0f, 1.0e20f, -1.0e20f, std::numeric_limits<float>::infinity(),
                                -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
@@ -421,5 +421,56 @@ TEST (FastPaths, SoftClipIsTheSameEveryWay)
         std::uint32_t b;
         std::memcpy (&b, &y, sizeof b);
         ASSERT_EQ (b, bits[1][i]) << i;
+    }
+    // With a scale: the clipped value times the scale, on every path.
+    withAndWithoutWidePaths ([&] {
+        std::vector<float> out (in.size());
+        softClip (in.data(), out.data(), (int) in.size(), -0.70710677f);
+        for (std::size_t i = 0; i < in.size(); ++i)
+        {
+            float clipped;
+            std::memcpy (&clipped, &bits[1][i], sizeof clipped);
+            const float y = clipped * -0.70710677f;
+            ASSERT_EQ (std::memcmp (&out[i], &y, sizeof y), 0) << i;
+        }
+    });
+}
+
+TEST (FastPaths, HostRateStagesAreTheSameEveryWidth)
+{
+    // The stages' two-lane pass in both encodings, with the tone in it (no conversion stages)
+    // and without, for each mix of peak, modulation and scale; loud enough to clip.
+    struct Row { HostRateStages stages; int conversionStages; };
+    const Row rows[] = {
+        { { 230.0f, 0.5f, 4.0f, 0.0f, 1.0f }, 1 },        // peak alone
+        { { 230.0f, 0.5f, 4.0f, 0.0f, 1.0f }, 0 },
+        { { 100.0f, 2.0f, 6.0f, -0.1f, 0.7071f }, 0 },    // everything
+        { { 100.0f, 2.0f, 6.0f, -0.1f, 0.7071f }, 1 },
+        { { 0.0f, 1.0f, 0.0f, -0.1f, 0.5f }, 0 },         // modulation and scale
+        { { 0.0f, 1.0f, 0.0f, -0.1f, 0.5f }, 1 },
+        { { 0.0f, 1.0f, 0.0f, 0.0f, 0.5f }, 0 },          // the tone and the scale alone
+    };
+    const Stereo in = noise (12000, 3.0f, 4711u);
+    for (const Row& r : rows)
+    {
+        FrameProfile frame = bareFrame (64, r.conversionStages, r.conversionStages + 1);
+        frame.stagesNormal = r.stages;
+        const PlateTypeDef def = bareType (frame);
+        std::vector<Stereo> outs;
+        withAndWithoutWidePaths ([&] {
+            PlateEngine e;
+            setDefaults (e);
+            e.prepare (48000);
+            e.initType (def);
+            setPlain (e, kMix, 100.0f);
+            setPlain (e, kLowEqGain, 6.0f);
+            outs.push_back (render (e, in, 100));
+        });
+        EXPECT_GT (maxAbs (outs[0].left), 0.3f);
+        for (std::size_t k = 1; k < outs.size(); ++k)
+        {
+            EXPECT_EQ (outs[k].left, outs[0].left) << "row " << (&r - rows) << " width " << k;
+            EXPECT_EQ (outs[k].right, outs[0].right) << "row " << (&r - rows) << " width " << k;
+        }
     }
 }
