@@ -7,6 +7,7 @@
 #include "Dispersion.h"
 #include "PlateEngine.h"
 #include "Saturation.h"
+#include "StereoLanes.h"
 
 #if defined(__SSE2__)
 #include <xmmintrin.h>
@@ -319,16 +320,16 @@ inline __attribute__ ((always_inline)) void runOutputStages (PlateEngine& e, con
 #if defined(__SSE2__)
     {
         // Left and right in lanes 0 and 1 of one vector; the width matrix swaps them.
-        const __m128 apB0 = _mm_setr_ps (apL.b0, apR.b0, 0, 0), apB1 = _mm_setr_ps (apL.b1, apR.b1, 0, 0);
-        const __m128 apA1 = _mm_setr_ps (apL.a1, apR.a1, 0, 0);
-        const __m128 loB0 = _mm_setr_ps (loL.b0, loR.b0, 0, 0), loB1 = _mm_setr_ps (loL.b1, loR.b1, 0, 0);
-        const __m128 loA1 = _mm_setr_ps (loL.a1, loR.a1, 0, 0);
-        const __m128 hiB0 = _mm_setr_ps (hiL.b0, hiR.b0, 0, 0), hiB1 = _mm_setr_ps (hiL.b1, hiR.b1, 0, 0);
-        const __m128 hiA1 = _mm_setr_ps (hiL.a1, hiR.a1, 0, 0);
+        const __m128 apB0 = pairOf (apL.b0, apR.b0), apB1 = pairOf (apL.b1, apR.b1);
+        const __m128 apA1 = pairOf (apL.a1, apR.a1);
+        const __m128 loB0 = pairOf (loL.b0, loR.b0), loB1 = pairOf (loL.b1, loR.b1);
+        const __m128 loA1 = pairOf (loL.a1, loR.a1);
+        const __m128 hiB0 = pairOf (hiL.b0, hiR.b0), hiB1 = pairOf (hiL.b1, hiR.b1);
+        const __m128 hiA1 = pairOf (hiL.a1, hiR.a1);
         const __m128 vgw = _mm_set1_ps (gw), vkw = _mm_set1_ps (kw);
         const __m128 vdLo = _mm_set1_ps (dLo), vxLo = _mm_set1_ps (xLo), vdHi = _mm_set1_ps (dHi), vxHi = _mm_set1_ps (xHi);
-        __m128 sAp = _mm_setr_ps (sApL, sApR, 0, 0), sLo = _mm_setr_ps (sLoL, sLoR, 0, 0), sHi = _mm_setr_ps (sHiL, sHiR, 0, 0);
-        __m128 cross = _mm_setr_ps (crossL, crossR, 0, 0);
+        __m128 sAp = pairOf (sApL, sApR), sLo = pairOf (sLoL, sLoR), sHi = pairOf (sHiL, sHiR);
+        __m128 cross = pairOf (crossL, crossR);
         for (int i = 0; i < n; ++i)
         {
             const __m128 x = _mm_setr_ps (l[i], r[i], 0, 0);
@@ -348,11 +349,10 @@ inline __attribute__ ((always_inline)) void runOutputStages (PlateEngine& e, con
             outL[i] = _mm_cvtss_f32 (h);
             outR[i] = _mm_cvtss_f32 (_mm_shuffle_ps (h, h, _MM_SHUFFLE (1, 1, 1, 1)));
         }
-        alignas (16) float v[4];
-        _mm_store_ps (v, sAp); sApL = v[0]; sApR = v[1];
-        _mm_store_ps (v, sLo); sLoL = v[0]; sLoR = v[1];
-        _mm_store_ps (v, sHi); sHiL = v[0]; sHiR = v[1];
-        _mm_store_ps (v, cross); crossL = v[0]; crossR = v[1];
+        unpackPair (sAp, sApL, sApR);
+        unpackPair (sLo, sLoL, sLoR);
+        unpackPair (sHi, sHiL, sHiR);
+        unpackPair (cross, crossL, crossR);
     }
 #else
     for (int i = 0; i < n; ++i)

@@ -52,22 +52,13 @@ inline __attribute__ ((always_inline)) void stagesInLanes (PlateEngine& e, float
         }
         storePair (left, right, i, x);
     }
-    alignas (16) float v[4];
     if constexpr (Peak)
     {
-        _mm_store_ps (v, w1);
-        pl.w1 = v[0];
-        pr.w1 = v[1];
-        _mm_store_ps (v, w2);
-        pl.w2 = v[0];
-        pr.w2 = v[1];
+        unpackPair (w1, pl.w1, pr.w1);
+        unpackPair (w2, pl.w2, pr.w2);
     }
     if constexpr (Noise)
-    {
-        _mm_store_ps (v, smooth);
-        e.noiseSmoothing[0].y = v[0];
-        e.noiseSmoothing[1].y = v[1];
-    }
+        unpackPair (smooth, e.noiseSmoothing[0].y, e.noiseSmoothing[1].y);
     if constexpr (Tone)
         shelves.save();
 }

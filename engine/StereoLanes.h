@@ -32,6 +32,15 @@ inline void storePair (float* l, float* r, int i, __m128 x)
 // [a, b, 0, 0]
 inline __m128 pairOf (float a, float b) { return _mm_setr_ps (a, b, 0.0f, 0.0f); }
 
+// Lanes 0 and 1 into a and b.
+inline void unpackPair (__m128 x, float& a, float& b)
+{
+    alignas (16) float v[4];
+    _mm_store_ps (v, x);
+    a = v[0];
+    b = v[1];
+}
+
 // The tone shelves on a pair: ToneShelfStep with GCC's vector operators, which are the
 // plain SSE instructions.
 struct ToneLanes
@@ -53,13 +62,8 @@ struct ToneLanes
 
     void save()
     {
-        alignas (16) float v[4];
-        _mm_store_ps (v, low);
-        tone.lowL = v[0];
-        tone.lowR = v[1];
-        _mm_store_ps (v, high);
-        tone.highL = v[0];
-        tone.highR = v[1];
+        unpackPair (low, tone.lowL, tone.lowR);
+        unpackPair (high, tone.highL, tone.highR);
     }
 };
 
