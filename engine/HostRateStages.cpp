@@ -18,7 +18,7 @@ namespace
 // at the host rate. Each lane computes exactly what Biquad::run, OnePoleLowpass::run or
 // ToneShelves::run would on its channel.
 template <bool Peak, bool Noise, bool Tone>
-inline __attribute__ ((always_inline)) void stagesInLanes (PlateEngine& e, float depth, const float* noiseL,
+inline __attribute__ ((always_inline)) void stagesPass (PlateEngine& e, float depth, const float* noiseL,
                                                            const float* noiseR, float* left, float* right, int n,
                                                            ToneShelves* tone)
 {
@@ -62,43 +62,6 @@ inline __attribute__ ((always_inline)) void stagesInLanes (PlateEngine& e, float
     if constexpr (Tone)
         shelves.save();
 }
-
-template <bool Tone>
-inline __attribute__ ((always_inline)) void stagesInLanesWith (bool peak, bool noise, PlateEngine& e, float depth,
-                                                               const float* noiseL, const float* noiseR,
-                                                               float* left, float* right, int n, ToneShelves* tone)
-{
-    if (peak && noise)
-        stagesInLanes<true, true, Tone> (e, depth, noiseL, noiseR, left, right, n, tone);
-    else if (peak)
-        stagesInLanes<true, false, Tone> (e, depth, noiseL, noiseR, left, right, n, tone);
-    else if (noise)
-        stagesInLanes<false, true, Tone> (e, depth, noiseL, noiseR, left, right, n, tone);
-    else if (Tone)
-        stagesInLanes<false, false, Tone> (e, depth, noiseL, noiseR, left, right, n, tone);
-}
-
-inline __attribute__ ((always_inline)) void runStages (bool peak, bool noise, PlateEngine& e, float depth,
-                                                       const float* noiseL, const float* noiseR, float* left,
-                                                       float* right, int n, ToneShelves* tone)
-{
-    if (tone != nullptr)
-        stagesInLanesWith<true> (peak, noise, e, depth, noiseL, noiseR, left, right, n, tone);
-    else
-        stagesInLanesWith<false> (peak, noise, e, depth, noiseL, noiseR, left, right, n, nullptr);
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-#define CORVANE_VEX_HOST_RATE_STAGES 1
-// The same code in the three-operand AVX encoding (no register copies); the same operations.
-__attribute__ ((target ("avx"))) void runStagesVex (bool peak, bool noise, PlateEngine& e, float depth,
-                                                    const float* noiseL, const float* noiseR, float* left, float* right,
-                                                    int n, ToneShelves* tone)
-{
-    runStages (peak, noise, e, depth, noiseL, noiseR, left, right, n, tone);
-}
-#endif
-
 #else
 
 // The peak filters and the noise smoothing of both channels in one pass: four short
@@ -106,7 +69,7 @@ __attribute__ ((target ("avx"))) void runStagesVex (bool peak, bool noise, Plate
 // shelves before them. Each computes exactly what its own Biquad::run, OnePoleLowpass::run or
 // ToneShelves::run would.
 template <bool Peak, bool Noise, bool Tone>
-void peakAndModulation (PlateEngine& e, float depth, const float* noiseL, const float* noiseR, float* left, float* right, int n,
+void stagesPass (PlateEngine& e, float depth, const float* noiseL, const float* noiseR, float* left, float* right, int n,
                         ToneShelves* tone)
 {
     Biquad& pl = e.resonanceSection[0];
@@ -159,27 +122,42 @@ void peakAndModulation (PlateEngine& e, float depth, const float* noiseL, const 
     }
 }
 
+#endif
+
+// One pass for the stages this type has; with no peak and no noise only the tone, if any.
 template <bool Tone>
-void peakAndModulationWith (bool peak, bool noise, PlateEngine& e, float depth, const float* noiseL, const float* noiseR,
-                            float* left, float* right, int n, ToneShelves* tone)
+inline __attribute__ ((always_inline)) void stagesWith (bool peak, bool noise, PlateEngine& e, float depth,
+                                                        const float* noiseL, const float* noiseR, float* left,
+                                                        float* right, int n, ToneShelves* tone)
 {
     if (peak && noise)
-        peakAndModulation<true, true, Tone> (e, depth, noiseL, noiseR, left, right, n, tone);
+        stagesPass<true, true, Tone> (e, depth, noiseL, noiseR, left, right, n, tone);
     else if (peak)
-        peakAndModulation<true, false, Tone> (e, depth, noiseL, noiseR, left, right, n, tone);
+        stagesPass<true, false, Tone> (e, depth, noiseL, noiseR, left, right, n, tone);
     else if (noise)
-        peakAndModulation<false, true, Tone> (e, depth, noiseL, noiseR, left, right, n, tone);
+        stagesPass<false, true, Tone> (e, depth, noiseL, noiseR, left, right, n, tone);
     else if (Tone)
-        tone->run (left, right, n);
+        stagesPass<false, false, Tone> (e, depth, noiseL, noiseR, left, right, n, tone);
 }
 
-void runStages (bool peak, bool noise, PlateEngine& e, float depth, const float* noiseL, const float* noiseR,
-                float* left, float* right, int n, ToneShelves* tone)
+inline __attribute__ ((always_inline)) void runStages (bool peak, bool noise, PlateEngine& e, float depth,
+                                                       const float* noiseL, const float* noiseR, float* left,
+                                                       float* right, int n, ToneShelves* tone)
 {
     if (tone != nullptr)
-        peakAndModulationWith<true> (peak, noise, e, depth, noiseL, noiseR, left, right, n, tone);
+        stagesWith<true> (peak, noise, e, depth, noiseL, noiseR, left, right, n, tone);
     else
-        peakAndModulationWith<false> (peak, noise, e, depth, noiseL, noiseR, left, right, n, nullptr);
+        stagesWith<false> (peak, noise, e, depth, noiseL, noiseR, left, right, n, nullptr);
+}
+
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
+#define CORVANE_VEX_HOST_RATE_STAGES 1
+// The same code in the three-operand AVX encoding (no register copies); the same operations.
+__attribute__ ((target ("avx"))) void runStagesVex (bool peak, bool noise, PlateEngine& e, float depth,
+                                                    const float* noiseL, const float* noiseR, float* left, float* right,
+                                                    int n, ToneShelves* tone)
+{
+    runStages (peak, noise, e, depth, noiseL, noiseR, left, right, n, tone);
 }
 #endif
 } // namespace
