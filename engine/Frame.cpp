@@ -330,24 +330,53 @@ inline __attribute__ ((always_inline)) void runOutputStages (PlateEngine& e, con
         const __m128 vdLo = _mm_set1_ps (dLo), vxLo = _mm_set1_ps (xLo), vdHi = _mm_set1_ps (dHi), vxHi = _mm_set1_ps (xHi);
         __m128 sAp = pairOf (sApL, sApR), sLo = pairOf (sLoL, sLoR), sHi = pairOf (sHiL, sHiR);
         __m128 cross = pairOf (crossL, crossR);
-        for (int i = 0; i < n; ++i)
-        {
-            const __m128 x = _mm_setr_ps (l[i], r[i], 0, 0);
+
+        // Three pieces, each a step behind the one before: the allpass and crossover on sample
+        // i, the width and low shelf on i - 1, the high shelf on i - 2. A step's pieces then
+        // depend only on the step before, not on each other, and their recursions overlap.
+        __m128 lowBand = cross, highBand = cross, lowShelved = cross;
+        auto crossover = [&] (int i) {
+            const __m128 x = loadPair (l, r, i);
             const __m128 a = _mm_add_ps (_mm_mul_ps (apB0, x), sAp);
             sAp = _mm_sub_ps (_mm_mul_ps (apB1, x), _mm_mul_ps (apA1, a));
             cross = _mm_add_ps (_mm_mul_ps (vkw, cross), _mm_mul_ps (vgw, a));
-            const __m128 high = _mm_sub_ps (a, cross);
-            const __m128 crossSwap = _mm_shuffle_ps (cross, cross, _MM_SHUFFLE (3, 2, 0, 1));
-            const __m128 highSwap = _mm_shuffle_ps (high, high, _MM_SHUFFLE (3, 2, 0, 1));
-            const __m128 w = _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_mul_ps (vdLo, cross), _mm_mul_ps (vxLo, crossSwap)),
-                                                     _mm_mul_ps (vdHi, high)),
+            lowBand = cross;
+            highBand = _mm_sub_ps (a, cross);
+        };
+        auto widthAndLowShelf = [&] {
+            const __m128 crossSwap = _mm_shuffle_ps (lowBand, lowBand, _MM_SHUFFLE (3, 2, 0, 1));
+            const __m128 highSwap = _mm_shuffle_ps (highBand, highBand, _MM_SHUFFLE (3, 2, 0, 1));
+            const __m128 w = _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_mul_ps (vdLo, lowBand), _mm_mul_ps (vxLo, crossSwap)),
+                                                     _mm_mul_ps (vdHi, highBand)),
                                           _mm_mul_ps (vxHi, highSwap));
             const __m128 e = _mm_add_ps (_mm_mul_ps (loB0, w), sLo);
             sLo = _mm_sub_ps (_mm_mul_ps (loB1, w), _mm_mul_ps (loA1, e));
-            const __m128 h = _mm_add_ps (_mm_mul_ps (hiB0, e), sHi);
-            sHi = _mm_sub_ps (_mm_mul_ps (hiB1, e), _mm_mul_ps (hiA1, h));
-            outL[i] = _mm_cvtss_f32 (h);
-            outR[i] = _mm_cvtss_f32 (_mm_shuffle_ps (h, h, _MM_SHUFFLE (1, 1, 1, 1)));
+            lowShelved = e;
+        };
+        auto highShelf = [&] (int i) {
+            const __m128 h = _mm_add_ps (_mm_mul_ps (hiB0, lowShelved), sHi);
+            sHi = _mm_sub_ps (_mm_mul_ps (hiB1, lowShelved), _mm_mul_ps (hiA1, h));
+            storePair (outL, outR, i, h);
+        };
+        // Sample i is read before output i - 2 is written, so the output may replace the input.
+        if (n > 0)
+        {
+            crossover (0);
+            if (n > 1)
+            {
+                widthAndLowShelf();
+                crossover (1);
+            }
+            for (int i = 2; i < n; ++i)
+            {
+                highShelf (i - 2);
+                widthAndLowShelf();
+                crossover (i);
+            }
+            if (n > 1)
+                highShelf (n - 2);
+            widthAndLowShelf();
+            highShelf (n - 1);
         }
         unpackPair (sAp, sApL, sApR);
         unpackPair (sLo, sLoL, sLoR);
