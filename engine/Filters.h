@@ -38,13 +38,19 @@ struct ToneShelfStep
 {
     T gLow, kLow, gHigh, kHigh, below, above, highAbove;
 
-    T operator() (T x, T& low, T& high) const
+    T lowShelf (T x, T& low) const
     {
         low = kLow * low + gLow * x;
-        x = (x - low) * above + low * below;
+        return (x - low) * above + low * below;
+    }
+
+    T highShelf (T x, T& high) const
+    {
         high = kHigh * high + gHigh * x;
         return high + (x - high) * highAbove;
     }
+
+    T operator() (T x, T& low, T& high) const { return highShelf (lowShelf (x, low), high); }
 };
 
 // The frame's output tone on left and right. States are copied in and out by the owner, so the

@@ -119,15 +119,50 @@ struct Lanes
         }
     }
 
-    inline __m128 step (__m128 u)
+    template <int K>
+    inline __m128 section (__m128 u)
     {
-        for (int k = 0; k < 4; ++k)
-        {
-            const __m128 w = _mm_sub_ps (_mm_add_ps (u, d[k]), _mm_mul_ps (c[k], z[k]));
-            u = _mm_add_ps (_mm_mul_ps (c[k], w), z[k]);
-            z[k] = w;
-        }
+        const __m128 w = _mm_sub_ps (_mm_add_ps (u, d[K]), _mm_mul_ps (c[K], z[K]));
+        u = _mm_add_ps (_mm_mul_ps (c[K], w), z[K]);
+        z[K] = w;
         return u;
+    }
+
+    inline __m128 step (__m128 u) { return section<3> (section<2> (section<1> (section<0> (u)))); }
+
+    // Samples first .. first + n - 1 through the four sections, each section a sample behind
+    // the one before: the sections of one step then wait only on the step before, not on each
+    // other. input (i) gives sample i; emit (i, u) takes its output, three steps later.
+    template <typename Input, typename Emit>
+    inline __attribute__ ((always_inline)) void run (int first, int n, Input input, Emit emit)
+    {
+        if (n < 4)
+        {
+            for (int i = first; i < first + n; ++i)
+                emit (i, step (input (i)));
+            return;
+        }
+        __m128 p0 = section<0> (input (first));
+        __m128 p1 = section<1> (p0);
+        p0 = section<0> (input (first + 1));
+        __m128 p2 = section<2> (p1);
+        p1 = section<1> (p0);
+        p0 = section<0> (input (first + 2));
+        const int end = first + n;
+        for (int i = first + 3; i < end; ++i)
+        {
+            const __m128 x = input (i);
+            emit (i - 3, section<3> (p2));
+            p2 = section<2> (p1);
+            p1 = section<1> (p0);
+            p0 = section<0> (x);
+        }
+        emit (end - 3, section<3> (p2));
+        p2 = section<2> (p1);
+        p1 = section<1> (p0);
+        emit (end - 2, section<3> (p2));
+        p2 = section<2> (p1);
+        emit (end - 1, section<3> (p2));
     }
 
     // The offsets change sign after every frame block, as runBranches does per call.
@@ -181,17 +216,18 @@ inline __attribute__ ((always_inline)) void decimatePair (HalfbandBase& left, Ha
     left.previous = l[2 * total - 1];
     right.previous = r[2 * total - 1];
     const __m128 half = _mm_set1_ps (0.5f);
-    for (int k = 0; k < total;)
+    auto input = [&] (int k) {
+        return k > 0 ? laterFirst (l + 2 * k - 1, r + 2 * k - 1) : _mm_setr_ps (l[0], previousL, r[0], previousR);
+    };
+    auto emit = [&] (int k, __m128 u) {
+        // 0.5 (a + b) per channel: add lane pairs, then scale.
+        const __m128 v = _mm_mul_ps (half, _mm_add_ps (u, _mm_shuffle_ps (u, u, _MM_SHUFFLE (2, 3, 0, 1))));
+        _mm_store_ss (l + k, v);
+        _mm_store_ss (r + k, _mm_movehl_ps (v, v));
+    };
+    for (int k = 0; k < total; k += n)
     {
-        for (const int end = k + n; k < end; ++k)
-        {
-            const __m128 x = k > 0 ? laterFirst (l + 2 * k - 1, r + 2 * k - 1) : _mm_setr_ps (l[0], previousL, r[0], previousR);
-            const __m128 u = lanes.step (x);
-            // 0.5 (a + b) per channel: add lane pairs, then scale.
-            const __m128 v = _mm_mul_ps (half, _mm_add_ps (u, _mm_shuffle_ps (u, u, _MM_SHUFFLE (2, 3, 0, 1))));
-            _mm_store_ss (l + k, v);
-            _mm_store_ss (r + k, _mm_movehl_ps (v, v));
-        }
+        lanes.run (k, n, input, emit);
         lanes.flipOffsets();
     }
     lanes.save();
@@ -208,17 +244,30 @@ inline __attribute__ ((always_inline)) void interpolatePair (HalfbandBase& left,
     ToneShelves unused;
     ToneLanes shelves (WithTone ? *tone : unused);
     const int total = n * blocks;
-    for (int k = 0; k < total;)
-    {
-        for (const int end = k + n; k < end; ++k)
+    // The tone's high shelf takes sample k while its low shelf already takes k + 1, so their
+    // recursions overlap too.
+    __m128 lowShelved = _mm_setzero_ps();
+    if (WithTone)
+        lowShelved = shelves.lowShelf (loadPair (inL, inR, 0));
+    auto input = [&] (int k) {
+        __m128 x;
+        if (WithTone)
         {
-            __m128 x = loadPair (inL, inR, k);
-            if (WithTone)
-                x = shelves.step (x);
-            const __m128 u = lanes.step (_mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 0, 0)));
-            _mm_storel_pi ((__m64*) (outL + 2 * k), u);
-            _mm_storeh_pi ((__m64*) (outR + 2 * k), u);
+            x = shelves.highShelf (lowShelved);
+            if (k + 1 < total)
+                lowShelved = shelves.lowShelf (loadPair (inL, inR, k + 1));
         }
+        else
+            x = loadPair (inL, inR, k);
+        return _mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 0, 0));
+    };
+    auto emit = [&] (int k, __m128 u) {
+        _mm_storel_pi ((__m64*) (outL + 2 * k), u);
+        _mm_storeh_pi ((__m64*) (outR + 2 * k), u);
+    };
+    for (int k = 0; k < total; k += n)
+    {
+        lanes.run (k, n, input, emit);
         lanes.flipOffsets();
     }
     lanes.save();

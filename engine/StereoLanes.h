@@ -59,6 +59,8 @@ struct ToneLanes
     }
 
     __m128 step (__m128 x) { return shelves (x, low, high); }
+    __m128 lowShelf (__m128 x) { return shelves.lowShelf (x, low); }
+    __m128 highShelf (__m128 x) { return shelves.highShelf (x, high); }
 
     void save()
     {
