@@ -188,73 +188,115 @@ __attribute__ ((target ("avx512f"))) inline void transposeQuarters (__m512 (&c)[
     c[3] = _mm512_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
 }
 
+// One group's three stages on one sample vector of its sixteen lines.
+template <int Groups>
+struct DampLanes
+{
+    __m512 g[3], k[3];
+    __m512 mid[Groups], low[Groups], r1[Groups], r2[Groups], y1[Groups], y2[Groups], y3[Groups];
+
+    __attribute__ ((target ("avx512f"))) inline __m512 first (int j, __m512 x)
+    {
+        y1[j] = _mm512_add_ps (_mm512_mul_ps (k[0], y1[j]), _mm512_mul_ps (g[0], x));
+        return _mm512_add_ps (_mm512_mul_ps (_mm512_sub_ps (x, y1[j]), mid[j]), _mm512_mul_ps (y1[j], low[j]));
+    }
+
+    __attribute__ ((target ("avx512f"))) inline __m512 second (int j, __m512 x)
+    {
+        y2[j] = _mm512_add_ps (_mm512_mul_ps (k[1], y2[j]), _mm512_mul_ps (g[1], x));
+        return _mm512_add_ps (y2[j], _mm512_mul_ps (_mm512_sub_ps (x, y2[j]), r1[j]));
+    }
+
+    __attribute__ ((target ("avx512f"))) inline __m512 third (int j, __m512 x)
+    {
+        y3[j] = _mm512_add_ps (_mm512_mul_ps (k[2], y3[j]), _mm512_mul_ps (g[2], x));
+        return _mm512_add_ps (y3[j], _mm512_mul_ps (_mm512_sub_ps (x, y3[j]), r2[j]));
+    }
+};
+
 template <bool ThirdStage, int Groups>
 __attribute__ ((target ("avx512f"))) void dampAvx512 (TankState& t, int n)
 {
-    const __m512 g1 = _mm512_set1_ps (t.dampCoef[0]), g2 = _mm512_set1_ps (t.dampCoef[1]), g3 = _mm512_set1_ps (t.dampCoef[2]);
-    const __m512 k1 = _mm512_set1_ps (1.0f - t.dampCoef[0]), k2 = _mm512_set1_ps (1.0f - t.dampCoef[1]),
-                 k3 = _mm512_set1_ps (1.0f - t.dampCoef[2]);
-    __m512 mid[Groups], low[Groups], r1[Groups], r2[Groups], y1[Groups], y2[Groups], y3[Groups];
-    for (int g = 0; g < Groups; ++g)
+    DampLanes<Groups> d;
+    for (int stage = 0; stage < 3; ++stage)
     {
-        const int first = 16 * g;
-        mid[g] = _mm512_loadu_ps (t.midDecayGain + first);
-        low[g] = _mm512_loadu_ps (t.lowDecayGain + first);
-        r1[g] = _mm512_loadu_ps (t.shelf1Ratio + first);
-        r2[g] = _mm512_loadu_ps (t.shelf2Ratio + first);
-        y1[g] = _mm512_loadu_ps (t.dampState[0] + first);
-        y2[g] = _mm512_loadu_ps (t.dampState[1] + first);
-        y3[g] = _mm512_loadu_ps (t.dampState[2] + first);
+        d.g[stage] = _mm512_set1_ps (t.dampCoef[stage]);
+        d.k[stage] = _mm512_set1_ps (1.0f - t.dampCoef[stage]);
     }
-    for (int i = 0; i < n; i += 4)
+    for (int j = 0; j < Groups; ++j)
     {
-        __m512 c[Groups][4];
-        for (int g = 0; g < Groups; ++g)
+        const int first = 16 * j;
+        d.mid[j] = _mm512_loadu_ps (t.midDecayGain + first);
+        d.low[j] = _mm512_loadu_ps (t.lowDecayGain + first);
+        d.r1[j] = _mm512_loadu_ps (t.shelf1Ratio + first);
+        d.r2[j] = _mm512_loadu_ps (t.shelf2Ratio + first);
+        d.y1[j] = _mm512_loadu_ps (t.dampState[0] + first);
+        d.y2[j] = _mm512_loadu_ps (t.dampState[1] + first);
+        d.y3[j] = _mm512_loadu_ps (t.dampState[2] + first);
+    }
+
+    // Sample-major copies of the lines: column i holds sample i of the group's sixteen lines.
+    alignas (64) __m512 column[Groups][kMaxTankBlock];
+    for (int i = 0; i < n; i += 4)
+        for (int j = 0; j < Groups; ++j)
         {
+            __m512 c[4];
             for (int k = 0; k < 4; ++k)
             {
-                const float* p = t.line[16 * g + k].s + i;
+                const float* p = t.line[16 * j + k].s + i;
                 __m512 v = _mm512_zextps128_ps512 (_mm_load_ps (p));
                 v = _mm512_insertf32x4 (v, _mm_load_ps (p + 4 * kMaxTankBlock), 1);
                 v = _mm512_insertf32x4 (v, _mm_load_ps (p + 8 * kMaxTankBlock), 2);
-                c[g][k] = _mm512_insertf32x4 (v, _mm_load_ps (p + 12 * kMaxTankBlock), 3);
+                c[k] = _mm512_insertf32x4 (v, _mm_load_ps (p + 12 * kMaxTankBlock), 3);
             }
-            transposeQuarters (c[g]);
+            transposeQuarters (c);
+            for (int k = 0; k < 4; ++k)
+                column[j][i + k] = c[k];
         }
-        for (int j = 0; j < 4; ++j)
-            for (int g = 0; g < Groups; ++g)
-            {
-                __m512 x = c[g][j];
-                y1[g] = _mm512_add_ps (_mm512_mul_ps (k1, y1[g]), _mm512_mul_ps (g1, x));
-                x = _mm512_add_ps (_mm512_mul_ps (_mm512_sub_ps (x, y1[g]), mid[g]), _mm512_mul_ps (y1[g], low[g]));
-                y2[g] = _mm512_add_ps (_mm512_mul_ps (k2, y2[g]), _mm512_mul_ps (g2, x));
-                x = _mm512_add_ps (y2[g], _mm512_mul_ps (_mm512_sub_ps (x, y2[g]), r1[g]));
-                if (ThirdStage)
-                {
-                    y3[g] = _mm512_add_ps (_mm512_mul_ps (k3, y3[g]), _mm512_mul_ps (g3, x));
-                    x = _mm512_add_ps (y3[g], _mm512_mul_ps (_mm512_sub_ps (x, y3[g]), r2[g]));
-                }
-                c[g][j] = x;
-            }
-        for (int g = 0; g < Groups; ++g)
+
+    // Each stage a sample behind the one before, so one step's three recursions wait only on
+    // the step before, not on each other. n is at least 4.
+    __m512 afterFirst[Groups], afterSecond[Groups];
+    for (int j = 0; j < Groups; ++j)
+    {
+        afterFirst[j] = d.first (j, column[j][0]);
+        afterSecond[j] = d.second (j, afterFirst[j]);
+        afterFirst[j] = d.first (j, column[j][1]);
+    }
+    for (int i = 2; i < n; ++i)
+        for (int j = 0; j < Groups; ++j)
         {
-            transposeQuarters (c[g]);
+            column[j][i - 2] = ThirdStage ? d.third (j, afterSecond[j]) : afterSecond[j];
+            afterSecond[j] = d.second (j, afterFirst[j]);
+            afterFirst[j] = d.first (j, column[j][i]);
+        }
+    for (int j = 0; j < Groups; ++j)
+    {
+        column[j][n - 2] = ThirdStage ? d.third (j, afterSecond[j]) : afterSecond[j];
+        afterSecond[j] = d.second (j, afterFirst[j]);
+        column[j][n - 1] = ThirdStage ? d.third (j, afterSecond[j]) : afterSecond[j];
+    }
+
+    for (int i = 0; i < n; i += 4)
+        for (int j = 0; j < Groups; ++j)
+        {
+            __m512 c[4] = { column[j][i], column[j][i + 1], column[j][i + 2], column[j][i + 3] };
+            transposeQuarters (c);
             for (int k = 0; k < 4; ++k)
             {
-                float* p = t.line[16 * g + k].s + i;
-                _mm_store_ps (p, _mm512_castps512_ps128 (c[g][k]));
-                _mm_store_ps (p + 4 * kMaxTankBlock, _mm512_extractf32x4_ps (c[g][k], 1));
-                _mm_store_ps (p + 8 * kMaxTankBlock, _mm512_extractf32x4_ps (c[g][k], 2));
-                _mm_store_ps (p + 12 * kMaxTankBlock, _mm512_extractf32x4_ps (c[g][k], 3));
+                float* p = t.line[16 * j + k].s + i;
+                _mm_store_ps (p, _mm512_castps512_ps128 (c[k]));
+                _mm_store_ps (p + 4 * kMaxTankBlock, _mm512_extractf32x4_ps (c[k], 1));
+                _mm_store_ps (p + 8 * kMaxTankBlock, _mm512_extractf32x4_ps (c[k], 2));
+                _mm_store_ps (p + 12 * kMaxTankBlock, _mm512_extractf32x4_ps (c[k], 3));
             }
         }
-    }
-    for (int g = 0; g < Groups; ++g)
+    for (int j = 0; j < Groups; ++j)
     {
-        const int first = 16 * g;
-        _mm512_storeu_ps (t.dampState[0] + first, y1[g]);
-        _mm512_storeu_ps (t.dampState[1] + first, y2[g]);
-        _mm512_storeu_ps (t.dampState[2] + first, y3[g]);
+        const int first = 16 * j;
+        _mm512_storeu_ps (t.dampState[0] + first, d.y1[j]);
+        _mm512_storeu_ps (t.dampState[1] + first, d.y2[j]);
+        _mm512_storeu_ps (t.dampState[2] + first, d.y3[j]);
     }
     _mm256_zeroupper();
 }
@@ -395,7 +437,7 @@ void tank16DampLines (TankState& t, int n, bool thirdStage, DampingForm form, in
 {
 #if defined(CORVANE_AVX_PATHS)
     if ((form == DampingForm::sixteenLines || form == DampingForm::fastest) && tank16HasSixteenLineDamping()
-        && (n & 3) == 0 && (lines == 16 || lines == 32))
+        && n >= 4 && (n & 3) == 0 && (lines == 16 || lines == 32))
     {
         if (lines == 16)
             thirdStage ? dampAvx512<true, 1> (t, n) : dampAvx512<false, 1> (t, n);
