@@ -159,6 +159,10 @@ __attribute__ ((target ("avx2"))) void wavefrontWide (float* l, float* r, int n,
 // half as long as on eight lanes. Built for AVX-512F with contraction off: the same sections,
 // the same bits.
 constexpr int kRuns16 = 8;
+// A run's four sections take a step's input to its output in about 20 cycles, and the lag lets
+// that overlap with the steps between; four steps were too few for it on AVX-512 (measured: 12 %
+// slower than five on 256-sample runs).
+constexpr int kLag16 = 5;
 
 WidePlan16 planWide16 (int sectionsL, int sectionsR)
 {
@@ -196,21 +200,21 @@ __attribute__ ((target ("avx512f"))) inline __m512 wideStep16 (__m512 (&s)[M], c
     return result;
 }
 
-// The lanes whose run holds a sample at step t: run k from step kLag k to kLag k + n - 1.
+// The lanes whose run holds a sample at step t: run k from step kLag16 k to kLag16 k + n - 1.
 inline __mmask16 wideActive16 (int t, int n)
 {
     unsigned bits = 0;
     for (int k = 0; k < kRuns16; ++k)
-        if (t >= kLag * k && t < kLag * k + n)
+        if (t >= kLag16 * k && t < kLag16 * k + n)
             bits |= (1u << k) | (1u << (k + kRuns16));
     return (__mmask16) bits;
 }
 
-// Lane c takes lane c - 1's output of kLag steps before; lanes 0 and 8 the next input samples.
+// Lane c takes lane c - 1's output of kLag16 steps before; lanes 0 and 8 the next input samples.
 __attribute__ ((target ("avx512f"))) inline __m512 wideInput16 (const __m512* out, __m512i fromPrevious, const float* l,
                                                                 const float* r, int t, int n)
 {
-    __m512 v = t >= kLag ? _mm512_permutexvar_ps (fromPrevious, out[t - kLag]) : _mm512_setzero_ps();
+    __m512 v = t >= kLag16 ? _mm512_permutexvar_ps (fromPrevious, out[t - kLag16]) : _mm512_setzero_ps();
     if (t < n)
     {
         v = _mm512_mask_mov_ps (v, (__mmask16) 0x0001, _mm512_set1_ps (l[t]));
@@ -241,7 +245,7 @@ __attribute__ ((target ("avx512f"))) void wavefrontWide16 (float* l, float* r, i
     }
     const __m512 a = _mm512_set1_ps (coef);
     const __m512i fromPrevious = _mm512_setr_epi32 (0, 0, 1, 2, 3, 4, 5, 6, 8, 8, 9, 10, 11, 12, 13, 14);
-    constexpr int kFill = kLag * (kRuns16 - 1);
+    constexpr int kFill = kLag16 * (kRuns16 - 1);
     alignas (64) __m512 out[kMaxCascadeRun + kFill];
     const int full = n > kFill ? n : kFill;
     for (int t = 0; t < kFill; ++t)
@@ -268,7 +272,7 @@ __attribute__ ((target ("avx512f"))) void wavefrontWide16 (float* l, float* r, i
 
 bool runSixteenLanes (float* l, float* r, int n, float* statesL, float* statesR, int sectionsL, int sectionsR, float a)
 {
-    // Its longer fill and drain (28 steps against 12) cancel the gain on runs of one
+    // Its longer fill and drain (35 steps against 12) cancel the gain on runs of one
     // 32-sample block.
     if (! avx512Paths() || n < 64 || n > kMaxCascadeRun)
         return false;
