@@ -136,6 +136,53 @@ __attribute__ ((target ("avx2"))) void exchange8 (float* b, int readTop, int wri
     }
 }
 
+// Sixteen samples a step where the AVX-512 paths run; the same moves and adds.
+__attribute__ ((target ("avx512f"))) inline __m512 reversed16 (__m512 v)
+{
+    return _mm512_permutexvar_ps (_mm512_setr_epi32 (15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0), v);
+}
+
+__attribute__ ((target ("avx512f"))) void exchange16 (float* b, int readTop, int writeTop, float* io, const float* add, int n)
+{
+    for (int i = 0; i < n; i += 16)
+    {
+        const __m512 x = _mm512_loadu_ps (io + i);
+        const __m512 delayed = reversed16 (_mm512_loadu_ps (b + readTop - i - 15));
+        _mm512_storeu_ps (b + writeTop - i - 15, reversed16 (x));
+        _mm512_storeu_ps (io + i, add != nullptr ? _mm512_add_ps (delayed, _mm512_loadu_ps (add + i)) : delayed);
+    }
+}
+
+__attribute__ ((target ("avx512f"))) void writeReversed16 (float* b, int top, const float* in, int n)
+{
+    for (int i = 0; i < n; i += 16)
+        _mm512_storeu_ps (b + top - i - 15, reversed16 (_mm512_loadu_ps (in + i)));
+}
+
+__attribute__ ((target ("avx512f"))) void readReversed16 (const float* b, int top, float* out, int n, float gain)
+{
+    const __m512 g = _mm512_set1_ps (gain);
+    for (int i = 0; i < n; i += 16)
+        _mm512_storeu_ps (out + i, _mm512_mul_ps (g, reversed16 (_mm512_loadu_ps (b + top - i - 15))));
+}
+
+__attribute__ ((target ("avx512f"))) void allpassPair16 (float* ba, float* bb, int readA, int writeA, int readB, int writeB,
+                                                          const float* inA, const float* inB, float* outA, float* outB,
+                                                          int n, float gain)
+{
+    const __m512 g = _mm512_set1_ps (gain);
+    for (int i = 0; i < n; i += 16)
+    {
+        const __m512 xa = _mm512_loadu_ps (inA + i), xb = _mm512_loadu_ps (inB + i);
+        const __m512 ya = _mm512_sub_ps (reversed16 (_mm512_loadu_ps (ba + readA - i - 15)), _mm512_mul_ps (g, xa));
+        const __m512 yb = _mm512_sub_ps (reversed16 (_mm512_loadu_ps (bb + readB - i - 15)), _mm512_mul_ps (g, xb));
+        _mm512_storeu_ps (outA + i, ya);
+        _mm512_storeu_ps (outB + i, yb);
+        _mm512_storeu_ps (ba + writeA - i - 15, reversed16 (_mm512_add_ps (xa, _mm512_mul_ps (g, ya))));
+        _mm512_storeu_ps (bb + writeB - i - 15, reversed16 (_mm512_add_ps (xb, _mm512_mul_ps (g, yb))));
+    }
+}
+
 __attribute__ ((target ("avx2"))) void allpassPair8 (float* ba, float* bb, int readA, int writeA, int readB, int writeB,
                                                        const float* inA, const float* inB, float* outA, float* outB,
                                                        int n, float gain)
@@ -225,6 +272,11 @@ void DelayLine::writeBlock (const float* in, int n)
     if (top >= n - 1 && (n & 3) == 0) // no wrap inside the block
     {
 #if defined(CORVANE_AVX2_BLOCKS)
+        if (avx512Paths() && (n & 15) == 0)
+        {
+            writeReversed16 (b, top, in, n);
+            return;
+        }
         if (cpuFeatures().avx2 && (n & 7) == 0)
         {
             writeReversed8 (b, top, in, n);
@@ -273,6 +325,13 @@ void DelayLine::readBlock (float* out, int n, int delaySamples, float gain) cons
     const int top = (writeIndex + delaySamples) & mask;
     if (top >= n - 1 && (n & 3) == 0)
     {
+#if defined(CORVANE_AVX2_BLOCKS)
+        if (avx512Paths() && (n & 15) == 0)
+        {
+            readReversed16 (b, top, out, n, gain);
+            return;
+        }
+#endif
         const __m128 g = _mm_set1_ps (gain);
         for (int i = 0; i < n; i += 4)
             _mm_storeu_ps (out + i, _mm_mul_ps (g, loadReversed (b + top - i - 3)));
@@ -303,6 +362,11 @@ void DelayLine::exchangeBlock (float* io, int n, int delaySamples, const float* 
         fetchNextBlock (b, readTop, n, n, mask, false);
         fetchNextBlock (b, writeTop, n, n, mask, true);
 #if defined(CORVANE_AVX2_BLOCKS)
+        if (avx512Paths() && (n & 15) == 0)
+        {
+            exchange16 (b, readTop, writeTop, io, add, n);
+            return;
+        }
         if (cpuFeatures().avx2 && (n & 7) == 0)
         {
             exchange8 (b, readTop, writeTop, io, add, n);
@@ -392,6 +456,11 @@ void DelayLine::allpassBlockPair (DelayLine& a, DelayLine& b, const float* inA, 
         fetchNextBlock (bb, readB, n, n, b.mask, false);
         fetchNextBlock (bb, writeB, n, n, b.mask, true);
 #if defined(CORVANE_AVX2_BLOCKS)
+        if (avx512Paths() && (n & 15) == 0)
+        {
+            allpassPair16 (ba, bb, readA, writeA, readB, writeB, inA, inB, outA, outB, n, gain);
+            return;
+        }
         if (cpuFeatures().avx2 && (n & 7) == 0)
         {
             allpassPair8 (ba, bb, readA, writeA, readB, writeB, inA, inB, outA, outB, n, gain);
