@@ -159,6 +159,15 @@ __attribute__ ((target ("avx512f"))) void writeReversed16 (float* b, int top, co
         _mm512_storeu_ps (b + top - i - 15, reversed16 (_mm512_loadu_ps (in + i)));
 }
 
+__attribute__ ((target ("avx512f"))) void addReversed16 (float* b, int top, const float* in, int n)
+{
+    for (int i = 0; i < n; i += 16)
+    {
+        float* p = b + top - i - 15;
+        _mm512_storeu_ps (p, _mm512_add_ps (_mm512_loadu_ps (p), reversed16 (_mm512_loadu_ps (in + i))));
+    }
+}
+
 __attribute__ ((target ("avx512f"))) void readReversed16 (const float* b, int top, float* out, int n, float gain)
 {
     const __m512 g = _mm512_set1_ps (gain);
@@ -308,6 +317,13 @@ void DelayLine::addBlock (const float* in, int n, int delaySamples)
 #if defined(__SSE2__)
     if (top >= n - 1 && (n & 3) == 0)
     {
+#if defined(CORVANE_AVX2_BLOCKS)
+        if (avx512Paths() && (n & 15) == 0)
+        {
+            addReversed16 (b, top, in, n);
+            return;
+        }
+#endif
         for (int i = 0; i < n; i += 4)
             storeReversed (b + top - i - 3, _mm_add_ps (loadReversed (b + top - i - 3), _mm_loadu_ps (in + i)));
         return;

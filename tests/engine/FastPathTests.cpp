@@ -229,6 +229,32 @@ TEST (FastPaths, ExchangeMatchesWriteReadAndAdd)
     });
 }
 
+TEST (FastPaths, AddBlockAddsWhatTheReadsSee)
+{
+    withAndWithoutWidePaths ([] {
+        for (int n : { 32, 64 })
+            for (int delay : { 1, 31, 32, 33, 200, 480, 511 })
+            {
+                DelayLine line;
+                line.setCapacity (512);
+                const Stereo in = noise ((std::size_t) n * 40, 0.5f, 99u);
+                for (int block = 0; block < 40; ++block)
+                {
+                    line.writeBlock (in.left.data() + n * block, n);
+                    std::vector<float> before ((std::size_t) n), after ((std::size_t) n);
+                    line.readBlock (before.data(), n, delay, 1.0f);
+                    const float* add = in.right.data() + n * block;
+                    line.addBlock (add, n, delay);
+                    line.readBlock (after.data(), n, delay, 1.0f);
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_EQ (after[(std::size_t) i], before[(std::size_t) i] + add[i])
+                            << "n " << n << " delay " << delay << " block " << block << " sample " << i;
+                    line.advance (n);
+                }
+            }
+    });
+}
+
 TEST (FastPaths, AllpassPairMatchesTwoAllpasses)
 {
     withAndWithoutWidePaths ([] {
