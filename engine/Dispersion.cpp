@@ -270,11 +270,168 @@ __attribute__ ((target ("avx512f"))) void wavefrontWide16 (float* l, float* r, i
     _mm256_zeroupper();
 }
 
+// Shorter runs on AVX-512: both cascades packed into one sixteen-lane vector, each lane a run
+// of up to M consecutive sections (left runs first, then right), so a step advances every
+// section and the wavefront fills in about one step per section instead of per lane. Run k of a
+// side works kPackedLag k steps behind its first run and takes the output of run k - 1 from
+// kPackedLag steps before, kept in registers. A lane past its run's last section passes its
+// value on; lanes outside their run's samples keep their states.
+constexpr int kMaxPackedSlots = 4;
+constexpr int kMaxPackedSide = 32; // sections per side: two vectors of states
+constexpr int kPackedRunLimit = 256; // from here the eight-run form above is as fast
+
+struct PackedPlan
+{
+    int slots = 0; // sections per lane; 0: no packed form for these cascades
+    int runsL = 0, runsR = 0;
+    int sectionsL = 0, sectionsR = 0;
+};
+
+PackedPlan planPacked (int sectionsL, int sectionsR)
+{
+    PackedPlan p;
+    if (sectionsL < 1 || sectionsR < 1 || sectionsL > kMaxPackedSide || sectionsR > kMaxPackedSide)
+        return p;
+    for (int m = 1; m <= kMaxPackedSlots; ++m)
+    {
+        const int runsL = (sectionsL + m - 1) / m, runsR = (sectionsR + m - 1) / m;
+        if (runsL + runsR <= 16)
+        {
+            p.slots = m;
+            p.runsL = runsL;
+            p.runsR = runsR;
+            p.sectionsL = sectionsL;
+            p.sectionsR = sectionsR;
+            return p;
+        }
+    }
+    return p;
+}
+
+// Three steps of lag cover a lane's three sections and the shift between lanes; four sections
+// need four (measured: lag 3 with four sections is 14 % slower on 512 samples).
+template <int M>
+constexpr int packedLag = M < 4 ? 3 : 4;
+
+template <int M>
+struct Packed
+{
+    __m512 s[M];
+    __mmask16 slot[M]; // the lanes whose run has a section in slot j
+    __m512 a;
+    __m512i fromPrevious;
+    __m512i start, end; // the steps at which each lane's run takes its first sample, and stops
+    __mmask16 firstL, firstR;
+};
+
+template <int M>
+__attribute__ ((target ("avx512f"))) inline __m512 packedStep (Packed<M>& w, __m512 previous, const float* l, const float* r,
+                                                               int t, bool withInput)
+{
+    __m512 v = _mm512_permutexvar_ps (w.fromPrevious, previous);
+    if (withInput)
+    {
+        v = _mm512_mask_mov_ps (v, w.firstL, _mm512_set1_ps (l[t]));
+        v = _mm512_mask_mov_ps (v, w.firstR, _mm512_set1_ps (r[t]));
+    }
+    const __m512i vt = _mm512_set1_epi32 (t);
+    const __mmask16 active = _mm512_mask_cmpgt_epi32_mask (_mm512_cmple_epi32_mask (w.start, vt), w.end, vt);
+    for (int j = 0; j < M; ++j)
+    {
+        const __m512 y = _mm512_mask_add_ps (v, w.slot[j], _mm512_mul_ps (w.a, v), w.s[j]);
+        w.s[j] = _mm512_mask_sub_ps (w.s[j], (__mmask16) (active & w.slot[j]), v, _mm512_mul_ps (w.a, y));
+        v = y;
+    }
+    return v;
+}
+
+template <int M>
+__attribute__ ((target ("avx512f"))) void wavefrontPacked (float* l, float* r, int n, float* statesL, float* statesR,
+                                                             const PackedPlan& p, float coef)
+{
+    constexpr int lag = packedLag<M>;
+    Packed<M> w;
+    const __m512i lane = _mm512_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __mmask16 leftLanes = (__mmask16) ((1u << p.runsL) - 1u);
+    const __mmask16 rightLanes = (__mmask16) (((1u << p.runsR) - 1u) << p.runsL);
+    const __m512i run = _mm512_mask_sub_epi32 (lane, rightLanes, lane, _mm512_set1_epi32 (p.runsL));
+    const __m512i firstSection = _mm512_mullo_epi32 (run, _mm512_set1_epi32 (M));
+
+    auto below = [] (int count) { return (__mmask16) (count >= 16 ? 0xffffu : (1u << (count > 0 ? count : 0)) - 1u); };
+    const __m512 l0 = _mm512_maskz_loadu_ps (below (p.sectionsL), statesL);
+    const __m512 l1 = _mm512_maskz_loadu_ps (below (p.sectionsL - 16), statesL + 16);
+    const __m512 r0 = _mm512_maskz_loadu_ps (below (p.sectionsR), statesR);
+    const __m512 r1 = _mm512_maskz_loadu_ps (below (p.sectionsR - 16), statesR + 16);
+    for (int j = 0; j < M; ++j)
+    {
+        const __m512i section = _mm512_add_epi32 (firstSection, _mm512_set1_epi32 (j));
+        w.slot[j] = (__mmask16) (_mm512_mask_cmplt_epi32_mask (leftLanes, section, _mm512_set1_epi32 (p.sectionsL))
+                                 | _mm512_mask_cmplt_epi32_mask (rightLanes, section, _mm512_set1_epi32 (p.sectionsR)));
+        const __m512 fromL = _mm512_permutex2var_ps (l0, section, l1);
+        const __m512 fromR = _mm512_permutex2var_ps (r0, section, r1);
+        w.s[j] = _mm512_maskz_mov_ps (w.slot[j], _mm512_mask_blend_ps (rightLanes, fromL, fromR));
+    }
+    w.a = _mm512_set1_ps (coef);
+    w.fromPrevious = _mm512_sub_epi32 (lane, _mm512_set1_epi32 (1));
+    w.start = _mm512_mask_mov_epi32 (_mm512_set1_epi32 (1 << 28), (__mmask16) (leftLanes | rightLanes),
+                                     _mm512_mullo_epi32 (run, _mm512_set1_epi32 (lag)));
+    w.end = _mm512_add_epi32 (w.start, _mm512_set1_epi32 (n));
+    w.firstL = 1;
+    w.firstR = (__mmask16) (1u << p.runsL);
+
+    const int fillL = lag * (p.runsL - 1), fillR = lag * (p.runsR - 1);
+    const int steps = n + (fillL > fillR ? fillL : fillR);
+    // Every lane's output per step; the last runs' lanes are the cascades' outputs.
+    alignas (64) __m512 out[kPackedRunLimit + lag * 16];
+    __m512 o[lag];
+    for (int k = 0; k < lag; ++k)
+        o[k] = _mm512_setzero_ps();
+    int t = 0;
+    for (; t + lag <= n; t += lag)
+        for (int k = 0; k < lag; ++k)
+            out[t + k] = o[k] = packedStep (w, o[k], l, r, t + k, true);
+    for (; t < steps; t += lag)
+        for (int k = 0; k < lag; ++k)
+            out[t + k] = o[k] = packedStep (w, o[k], l, r, t + k, t + k < n);
+
+    const int lastL = p.runsL - 1, lastR = p.runsL + p.runsR - 1;
+    for (int i = 0; i < n; ++i)
+    {
+        l[i] = reinterpret_cast<const float*> (&out[i + fillL])[lastL];
+        r[i] = reinterpret_cast<const float*> (&out[i + fillR])[lastR];
+    }
+    alignas (64) float lanes[M][16];
+    for (int j = 0; j < M; ++j)
+        _mm512_store_ps (lanes[j], w.s[j]);
+    for (int i = 0; i < p.sectionsL; ++i)
+        statesL[i] = lanes[i % M][i / M];
+    for (int i = 0; i < p.sectionsR; ++i)
+        statesR[i] = lanes[i % M][p.runsL + i / M];
+    _mm256_zeroupper();
+}
+
+bool runPacked (float* l, float* r, int n, float* statesL, float* statesR, int sectionsL, int sectionsR, float a)
+{
+    const PackedPlan plan = planPacked (sectionsL, sectionsR);
+    switch (plan.slots)
+    {
+        case 1: wavefrontPacked<1> (l, r, n, statesL, statesR, plan, a); return true;
+        case 2: wavefrontPacked<2> (l, r, n, statesL, statesR, plan, a); return true;
+        case 3: wavefrontPacked<3> (l, r, n, statesL, statesR, plan, a); return true;
+        case 4: wavefrontPacked<4> (l, r, n, statesL, statesR, plan, a); return true;
+        default: return false;
+    }
+}
+
 bool runSixteenLanes (float* l, float* r, int n, float* statesL, float* statesR, int sectionsL, int sectionsR, float a)
 {
-    // Its longer fill and drain (35 steps against 12) cancel the gain on runs of one
-    // 32-sample block.
-    if (! avx512Paths() || n < 64 || n > kMaxCascadeRun)
+    if (! avx512Paths() || n < 1 || n > kMaxCascadeRun)
+        return false;
+    if (n < kPackedRunLimit && runPacked (l, r, n, statesL, statesR, sectionsL, sectionsR, a))
+        return true;
+    // The eight-run form's fill and drain (35 steps) cancel its gain over eight lanes on short
+    // runs.
+    if (n < 64)
         return false;
     const WidePlan16 plan = planWide16 (sectionsL, sectionsR);
     switch (plan.steps)

@@ -334,7 +334,7 @@ TEST (FastPaths, CascadePairMatchesTwoCascades)
     // length follows another (0: the length changes every call).
     const int varying[] = { 32, 256, 64, 512, 96, 128 };
     for (bool sixteen : { true, false })
-        for (int runLength : { 32, 64, 256, 0 })
+        for (int runLength : { 32, 64, 256, 0, 5 })
             for (const Row& r : rows)
             {
                 cpuFeatures().avx512 = sixteen && saved.avx512;
