@@ -33,25 +33,15 @@ constexpr std::array<float, 256> makeAllpassTable()
 constexpr std::array<float, 256> kAllpassTable = makeAllpassTable();
 constexpr int kMaxCapacity = 1 << 24;
 
-// The next block of a line reads and writes just below this one, in memory last touched a whole
-// loop ago and long gone from the first-level cache: ask for it now, so it is there when the
-// tank comes back to this line. Touches the cache lines of samples top - n + 1 - count .. top - n.
-inline void fetchNextBlock (const float* b, int top, int n, int count, int mask, bool forWrite)
+
+// The modulated reads glide through their lines, where the hardware's stream detection does
+// not follow: ask for the next block's memory a block ahead.
+inline void fetchNextBlock (const float* b, int top, int n, int count, int mask)
 {
     const int first = top - n;
     for (int j = 0; j < count; j += 16)
-    {
-        const float* p = b + ((first - j) & mask);
-        if (forWrite)
-            __builtin_prefetch (p, 1, 3);
-        else
-            __builtin_prefetch (p, 0, 3);
-    }
-    const float* last = b + ((first - count + 1) & mask);
-    if (forWrite)
-        __builtin_prefetch (last, 1, 3);
-    else
-        __builtin_prefetch (last, 0, 3);
+        __builtin_prefetch (b + ((first - j) & mask), 0, 3);
+    __builtin_prefetch (b + ((first - count + 1) & mask), 0, 3);
 }
 } // namespace
 
@@ -275,7 +265,6 @@ __attribute__ ((target ("avx512f"))) bool modulatedPositions16 (const float* sta
 void DelayLine::writeBlock (const float* in, int n)
 {
     float* b = buffer.data();
-    fetchNextBlock (b, writeIndex & mask, n, n, mask, true);
 #if defined(__SSE2__)
     const int top = writeIndex & mask;
     if (top >= n - 1 && (n & 3) == 0) // no wrap inside the block
@@ -313,7 +302,6 @@ void DelayLine::addBlock (const float* in, int n, int delaySamples)
 {
     float* b = buffer.data();
     const int top = (writeIndex + delaySamples) & mask;
-    fetchNextBlock (b, top, n, n, mask, true);
 #if defined(__SSE2__)
     if (top >= n - 1 && (n & 3) == 0)
     {
@@ -336,7 +324,6 @@ void DelayLine::addBlock (const float* in, int n, int delaySamples)
 void DelayLine::readBlock (float* out, int n, int delaySamples, float gain) const
 {
     const float* b = buffer.data();
-    fetchNextBlock (b, (writeIndex + delaySamples) & mask, n, n, mask, false);
 #if defined(__SSE2__)
     const int top = (writeIndex + delaySamples) & mask;
     if (top >= n - 1 && (n & 3) == 0)
@@ -375,8 +362,6 @@ void DelayLine::exchangeBlock (float* io, int n, int delaySamples, const float* 
     if (delaySamples >= n && delaySamples <= mask + 1 - n && writeTop >= n - 1 && readTop >= n - 1 && (n & 3) == 0)
     {
         float* b = buffer.data();
-        fetchNextBlock (b, readTop, n, n, mask, false);
-        fetchNextBlock (b, writeTop, n, n, mask, true);
 #if defined(CORVANE_AVX2_BLOCKS)
         if (avx512Paths() && (n & 15) == 0)
         {
@@ -467,10 +452,6 @@ void DelayLine::allpassBlockPair (DelayLine& a, DelayLine& b, const float* inA, 
     {
         float* ba = a.buffer.data();
         float* bb = b.buffer.data();
-        fetchNextBlock (ba, readA, n, n, a.mask, false);
-        fetchNextBlock (ba, writeA, n, n, a.mask, true);
-        fetchNextBlock (bb, readB, n, n, b.mask, false);
-        fetchNextBlock (bb, writeB, n, n, b.mask, true);
 #if defined(CORVANE_AVX2_BLOCKS)
         if (avx512Paths() && (n & 15) == 0)
         {
@@ -645,7 +626,7 @@ struct DelayLine::GroupedRamp
     void fetchNext (int n) const
     {
         for (int l = 0; l < N; ++l)
-            fetchNextBlock (b[l], (w[l] + (int) target[l] + 1) & m[l], n, n + 2, m[l], false);
+            fetchNextBlock (b[l], (w[l] + (int) target[l] + 1) & m[l], n, n + 2, m[l]);
     }
 
     void store (DelayLine* const lines[N]) const
