@@ -33,9 +33,8 @@ constexpr std::array<float, 256> makeAllpassTable()
 constexpr std::array<float, 256> kAllpassTable = makeAllpassTable();
 constexpr int kMaxCapacity = 1 << 24;
 
-
-// The modulated reads glide through their lines, where the hardware's stream detection does
-// not follow: ask for the next block's memory a block ahead.
+// Only the modulated reads ask for their next block's memory a block ahead: measured, they
+// gain from it, while the plain block moves ran faster without.
 inline void fetchNextBlock (const float* b, int top, int n, int count, int mask)
 {
     const int first = top - n;

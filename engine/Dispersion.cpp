@@ -308,10 +308,9 @@ PackedPlan planPacked (int sectionsL, int sectionsR)
     return p;
 }
 
-// Three steps of lag cover a lane's three sections and the shift between lanes; four sections
-// need four (measured: lag 3 with four sections is 14 % slower on 512 samples).
-template <int M>
-constexpr int packedLag = M < 4 ? 3 : 4;
+// Three steps of lag cover a lane's sections and the shift between lanes (measured: two and
+// four were no faster, with three sections a lane or four).
+constexpr int kPackedLag = 3;
 
 template <int M>
 struct Packed
@@ -349,7 +348,7 @@ template <int M>
 __attribute__ ((target ("avx512f"))) void wavefrontPacked (float* l, float* r, int n, float* statesL, float* statesR,
                                                              const PackedPlan& p, float coef)
 {
-    constexpr int lag = packedLag<M>;
+    constexpr int lag = kPackedLag;
     Packed<M> w;
     const __m512i lane = _mm512_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __mmask16 leftLanes = (__mmask16) ((1u << p.runsL) - 1u);
