@@ -32,16 +32,6 @@ constexpr std::array<float, 256> makeAllpassTable()
 
 constexpr std::array<float, 256> kAllpassTable = makeAllpassTable();
 constexpr int kMaxCapacity = 1 << 24;
-
-// Only the modulated reads ask for their next block's memory a block ahead: measured, they
-// gain from it, while the plain block moves ran faster without.
-inline void fetchNextBlock (const float* b, int top, int n, int count, int mask)
-{
-    const int first = top - n;
-    for (int j = 0; j < count; j += 16)
-        __builtin_prefetch (b + ((first - j) & mask), 0, 3);
-    __builtin_prefetch (b + ((first - count + 1) & mask), 0, 3);
-}
 } // namespace
 
 float DelayLine::allpassCoef (int i)
@@ -621,11 +611,18 @@ struct DelayLine::GroupedRamp
         }
     }
 
-    // The next block's reads sit about a block below this one's end, at the target delay.
+    // The next block's reads sit about a block below this one's end, at the target delay: ask
+    // for their n + 2 samples now. Only the modulated reads do this; measured, they gain from
+    // it, while the plain block moves ran faster without.
     void fetchNext (int n) const
     {
         for (int l = 0; l < N; ++l)
-            fetchNextBlock (b[l], (w[l] + (int) target[l] + 1) & m[l], n, n + 2, m[l]);
+        {
+            const int first = ((w[l] + (int) target[l] + 1) & m[l]) - n;
+            for (int j = 0; j < n + 2; j += 16)
+                __builtin_prefetch (b[l] + ((first - j) & m[l]), 0, 3);
+            __builtin_prefetch (b[l] + ((first - n - 1) & m[l]), 0, 3);
+        }
     }
 
     void store (DelayLine* const lines[N]) const
