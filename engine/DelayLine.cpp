@@ -50,7 +50,8 @@ void DelayLine::setCapacity (int requestedLength)
     if (cap == capacity_)
         return;
 
-    buffer.allocate ((std::size_t) cap);
+    buffer.allocate ((std::size_t) cap + kOriginOffset);
+    origin = buffer.data() + kOriginOffset;
     capacity_ = cap;
     mask = cap - 1;
     writeIndex = 0;
@@ -67,14 +68,14 @@ void DelayLine::setActiveLength (int length, bool cleared)
     // longer active part starts silent.
     const int previous = mask + 1;
     if (active < previous && ! cleared)
-        std::fill (buffer.data() + active, buffer.data() + previous, 0.0f);
+        std::fill (origin + active, origin + previous, 0.0f);
     mask = active - 1;
     writeIndex &= mask;
 }
 
 void DelayLine::clear()
 {
-    std::fill (buffer.data(), buffer.data() + mask + 1, 0.0f);
+    std::fill (origin, origin + mask + 1, 0.0f);
     std::fill (tapState, tapState + kTaps, 0.0f);
 }
 
@@ -253,7 +254,7 @@ __attribute__ ((target ("avx512f"))) bool modulatedPositions16 (const float* sta
 
 void DelayLine::writeBlock (const float* in, int n)
 {
-    float* b = buffer.data();
+    float* b = origin;
 #if defined(__SSE2__)
     const int top = writeIndex & mask;
     if (top >= n - 1 && (n & 3) == 0) // no wrap inside the block
@@ -289,7 +290,7 @@ void DelayLine::writeBlock (const float* in, int n)
 
 void DelayLine::addBlock (const float* in, int n, int delaySamples)
 {
-    float* b = buffer.data();
+    float* b = origin;
     const int top = (writeIndex + delaySamples) & mask;
 #if defined(__SSE2__)
     if (top >= n - 1 && (n & 3) == 0)
@@ -312,7 +313,7 @@ void DelayLine::addBlock (const float* in, int n, int delaySamples)
 
 void DelayLine::readBlock (float* out, int n, int delaySamples, float gain) const
 {
-    const float* b = buffer.data();
+    const float* b = origin;
 #if defined(__SSE2__)
     const int top = (writeIndex + delaySamples) & mask;
     if (top >= n - 1 && (n & 3) == 0)
@@ -350,7 +351,7 @@ void DelayLine::exchangeBlock (float* io, int n, int delaySamples, const float* 
     // all older than the block written, as in the three-pass form.
     if (delaySamples >= n && delaySamples <= mask + 1 - n && writeTop >= n - 1 && readTop >= n - 1 && (n & 3) == 0)
     {
-        float* b = buffer.data();
+        float* b = origin;
 #if defined(CORVANE_AVX2_BLOCKS)
         if (avx512Paths() && (n & 15) == 0)
         {
@@ -389,7 +390,7 @@ void DelayLine::allpassBlock (const float* in, float* out, int n, int delaySampl
     const int writeTop = writeIndex & mask;
     if (lead >= n && readTop >= n - 1 && writeTop >= n - 1 && (n & 3) == 0)
     {
-        float* b = buffer.data();
+        float* b = origin;
         const __m128 g = _mm_set1_ps (gain);
         for (int i = 0; i < n; i += 4)
         {
@@ -419,7 +420,7 @@ void DelayLine::allpassBlock (const float* in, float* out, int n, int delaySampl
         return;
     }
 
-    float* b = buffer.data();
+    float* b = origin;
     for (int i = 0; i < n; ++i)
     {
         const float v = b[(writeIndex + lead - i) & mask];
@@ -439,8 +440,8 @@ void DelayLine::allpassBlockPair (DelayLine& a, DelayLine& b, const float* inA, 
     if (leadA >= n && leadB >= n && readA >= n - 1 && writeA >= n - 1 && readB >= n - 1 && writeB >= n - 1
         && (n & 3) == 0)
     {
-        float* ba = a.buffer.data();
-        float* bb = b.buffer.data();
+        float* ba = a.origin;
+        float* bb = b.origin;
 #if defined(CORVANE_AVX2_BLOCKS)
         if (avx512Paths() && (n & 15) == 0)
         {
@@ -605,7 +606,7 @@ struct DelayLine::GroupedRamp
             start[l] = line.rampDelay_[0];
             step[l] = (target[l] - start[l]) * invN;
             y[l] = line.tapState[0];
-            b[l] = line.buffer.data();
+            b[l] = line.origin;
             w[l] = line.writeIndex;
             m[l] = line.mask;
         }
@@ -692,7 +693,7 @@ void DelayLine::readModulatedBlock (float* out, int n, float targetDelay, float 
 {
     const float target = clampDelay (targetDelay);
 
-    const float* b = buffer.data();
+    const float* b = origin;
     const float start = rampDelay_[0];
     const float step = (target - start) * invN;
     float y = tapState[0];

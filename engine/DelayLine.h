@@ -58,7 +58,7 @@ public:
     void advance (int n) { writeIndex = (writeIndex - n) & mask; }
 
     int capacity() const { return capacity_; }
-    const float* data() const { return buffer.data(); }
+    const float* data() const { return origin; }
     int writePosition() const { return writeIndex; }
     float rampDelay() const { return rampDelay_[0]; }
 
@@ -73,7 +73,11 @@ private:
     template <int N>
     struct GroupedRamp;
 
+    // Blocks are written downwards from a multiple of 16 samples; starting the line one
+    // sample short of a cache line puts every written block on whole cache lines.
+    static constexpr int kOriginOffset = 15;
     AlignedArray<float> buffer;
+    float* origin = nullptr;
     int writeIndex = 0;
     int mask = 0;
     int capacity_ = 0;
