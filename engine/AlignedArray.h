@@ -8,6 +8,7 @@ namespace corvane
 {
 
 constexpr int kMaxBlock = 128; // longest block any run handles (one high-rate frame block)
+constexpr std::size_t kCacheLineBytes = 64;
 
 // A zeroed heap array on whole cache lines, sized once. Owners allocate at construction only.
 template <typename T>
@@ -24,7 +25,7 @@ public:
     void allocate (std::size_t count)
     {
         release();
-        data_ = static_cast<T*> (::operator new (count * sizeof (T), std::align_val_t (64)));
+        data_ = static_cast<T*> (::operator new (count * sizeof (T), std::align_val_t (kCacheLineBytes)));
         size_ = count;
         std::memset (static_cast<void*> (data_), 0, count * sizeof (T));
     }
@@ -41,7 +42,7 @@ private:
     void release()
     {
         if (data_ != nullptr)
-            ::operator delete (static_cast<void*> (data_), std::align_val_t (64));
+            ::operator delete (static_cast<void*> (data_), std::align_val_t (kCacheLineBytes));
         data_ = nullptr;
         size_ = 0;
     }
@@ -51,7 +52,7 @@ private:
 };
 
 // A block-sized work buffer that lives inside its owner.
-struct alignas (64) WorkBuffer
+struct alignas (kCacheLineBytes) WorkBuffer
 {
     float s[kMaxBlock] {};
     float* data() { return s; }

@@ -75,7 +75,7 @@ private:
 
     // Blocks are written downwards from a multiple of 16 samples; starting the line one
     // sample short of a cache line puts every written block on whole cache lines.
-    static constexpr int kOriginOffset = 15;
+    static constexpr int kOriginOffset = (int) (kCacheLineBytes / sizeof (float)) - 1;
     AlignedArray<float> buffer;
     float* origin = nullptr;
     int writeIndex = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AlignedArray.h"
+
 #include <cstdint>
 
 namespace corvane
@@ -9,7 +11,7 @@ constexpr int kMaxTankLines = 32;
 constexpr int kMaxTankBlock = 64; // internal samples per block of the 64-sample types
 constexpr int kDiffusionStages = 10;
 
-struct alignas (64) TankBlock
+struct alignas (kCacheLineBytes) TankBlock
 {
     float s[kMaxTankBlock];
 };
@@ -23,7 +25,7 @@ struct TankState
     TankBlock chainL[kDiffusionStages]; // diffusion stage outputs
     TankBlock chainR[kDiffusionStages];
     TankBlock earlyL, earlyR, outL, outR, scratch;
-    alignas (64) float dampState[3][kMaxTankLines];
+    alignas (kCacheLineBytes) float dampState[3][kMaxTankLines];
 
     // Lengths (size update)
     float lineLength[kMaxTankLines];
