@@ -82,12 +82,15 @@ void frameOnly (benchmark::State& state, int rate)
     runEngine (state, e, rate, 512, false);
 }
 
-void plate (benchmark::State& state, int typeIndex, int rate, int block, bool silent)
+// `modulated`: ModDepth at 50 %; otherwise every setting stays at its default (no modulation),
+// as the peer benchmark runs.
+void plate (benchmark::State& state, int typeIndex, int rate, int block, bool silent, bool modulated)
 {
     PlateEngine e;
     setDefaults (e);
     e.setNormalised (kType, e.toNormalised (kType, (float) builtPlateType (typeIndex).type + 1.0f));
-    e.setNormalised (kModDepth, 0.5f);
+    if (modulated)
+        e.setNormalised (kModDepth, 0.5f);
     e.prepare (rate);
     runEngine (state, e, rate, block, silent);
 }
@@ -119,8 +122,11 @@ const bool kRegistered = [] {
         for (int rate : kRates)
             for (int block : kBlocks)
                 benchmark::RegisterBenchmark ((name + "/rate:" + std::to_string (rate) + "/block:" + std::to_string (block)).c_str(),
-                                              plate, t, rate, block, false);
-        benchmark::RegisterBenchmark ((name + "/silentTail/rate:48000/block:512").c_str(), plate, t, 48000, 512, true);
+                                              plate, t, rate, block, false, true);
+        benchmark::RegisterBenchmark ((name + "/silentTail/rate:48000/block:512").c_str(), plate, t, 48000, 512, true, true);
+        for (int block : { 64, 512 })
+            benchmark::RegisterBenchmark ((name + "/defaults/rate:48000/block:" + std::to_string (block)).c_str(), plate, t,
+                                          48000, block, false, false);
     }
     for (int t = 1; t < numBuiltPlateTypes(); ++t)
         for (int rate : { 48000, 192000 })

@@ -483,14 +483,65 @@ float DelayLine::clampDelay (float targetDelay) const
 #if defined(__SSE2__)
 namespace
 {
-// The interpolated reads of readModulatedBlock4 for G groups of four lines, in two passes:
-// first every position and coefficient of the block as vectors, then the recursions (one per
-// group, side by side) with each line's two neighbouring samples fetched in one 64-bit load.
-// Returns false, having changed nothing, when some pair of neighbours straddles the wrap of its
-// line; the caller then takes the plain path.
+// A delay that holds still over the block (no modulation): every sample has the same fraction,
+// and sample i's neighbours are x[top - i] and x[top - i + 1], so each line's samples come in
+// four at a time and one transpose turns them into the recursion's vectors, instead of two
+// neighbours fetched per line and sample. The same arithmetic as the gliding form. Returns
+// false, having changed nothing, where the gliding form would.
 template <int G>
-inline __attribute__ ((always_inline)) bool modulatedReadsVectorised (const float* const b[], const int w[], const int m[], const float start[],
-                               const float step[], float y[], float* const out[], int n, float gain)
+inline __attribute__ ((always_inline)) bool steadyReads (const float* const b[], const int w[], const int m[], const float start[],
+                                                         __m128 (*ys)[G], __m128 vy[G], int n)
+{
+    const float* top[4 * G];
+    alignas (16) float eta[4 * G], edge[4 * G];
+    for (int l = 0; l < 4 * G; ++l)
+    {
+        const int k = (int) start[l];
+        const float f = start[l] - (float) k;
+        const int t = (k + w[l]) & m[l];
+        if (t < n - 1 || t == m[l])
+            return false;
+        eta[l] = kAllpassTable[(std::size_t) ((int) (f * 256.0f) & 255)];
+        top[l] = b[l] + t;
+        edge[l] = top[l][1];
+    }
+    __m128 e[G], x1[G];
+    for (int g = 0; g < G; ++g)
+    {
+        e[g] = _mm_load_ps (eta + 4 * g);
+        x1[g] = _mm_load_ps (edge + 4 * g);
+    }
+    for (int i = 0; i < n; i += 4)
+    {
+        for (int g = 0; g < G; ++g)
+        {
+            // Row l holds line l's samples i + 3 .. i; after the transpose r3 is sample i.
+            const float* const* tg = top + 4 * g;
+            __m128 r0 = _mm_loadu_ps (tg[0] - i - 3), r1 = _mm_loadu_ps (tg[1] - i - 3);
+            __m128 r2 = _mm_loadu_ps (tg[2] - i - 3), r3 = _mm_loadu_ps (tg[3] - i - 3);
+            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+            __m128 v = vy[g];
+            v = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (r3, v), e[g]), x1[g]);
+            ys[i][g] = v;
+            v = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (r2, v), e[g]), r3);
+            ys[i + 1][g] = v;
+            v = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (r1, v), e[g]), r2);
+            ys[i + 2][g] = v;
+            v = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (r0, v), e[g]), r1);
+            ys[i + 3][g] = v;
+            vy[g] = v;
+            x1[g] = r0;
+        }
+    }
+    return true;
+}
+
+// The delay gliding over the block: first every position and coefficient of the block as
+// vectors, then the recursions with each line's two neighbouring samples fetched in one 64-bit
+// load.
+template <int G>
+inline __attribute__ ((always_inline)) bool glidingReads (const float* const b[], const int w[], const int m[], const float start[],
+                                                          const float step[], __m128 (*ys)[G], __m128 vy[G], int n)
 {
     alignas (16) std::int32_t pos[kMaxBlock][4 * G];
     alignas (16) __m128 eta[kMaxBlock][G];
@@ -540,10 +591,6 @@ inline __attribute__ ((always_inline)) bool modulatedReadsVectorised (const floa
     if (_mm_movemask_epi8 (wraps) != 0)
         return false;
 
-    alignas (16) __m128 ys[kMaxBlock][G];
-    __m128 vy[G];
-    for (int g = 0; g < G; ++g)
-        vy[g] = _mm_loadu_ps (y + 4 * g);
     for (int i = 0; i < n; ++i)
     {
         for (int g = 0; g < G; ++g)
@@ -561,6 +608,32 @@ inline __attribute__ ((always_inline)) bool modulatedReadsVectorised (const floa
             ys[i][g] = vy[g];
         }
     }
+    return true;
+}
+
+// The interpolated reads of readModulatedBlock4 for G groups of four lines, the recursions of
+// the groups side by side. Returns false, having changed nothing, when some pair of neighbours
+// straddles the wrap of its line; the caller then takes the plain path.
+template <int G>
+inline __attribute__ ((always_inline)) bool modulatedReadsVectorised (const float* const b[], const int w[], const int m[], const float start[],
+                               const float step[], float y[], float* const out[], int n, float gain)
+{
+    alignas (16) __m128 ys[kMaxBlock][G];
+    __m128 vy[G];
+    for (int g = 0; g < G; ++g)
+        vy[g] = _mm_loadu_ps (y + 4 * g);
+
+    bool steady = true;
+    for (int l = 0; l < 4 * G; ++l)
+        steady = steady && step[l] == 0.0f;
+    if (steady)
+    {
+        if (! steadyReads<G> (b, w, m, start, ys, vy, n))
+            return false;
+    }
+    else if (! glidingReads<G> (b, w, m, start, step, ys, vy, n))
+        return false;
+
     for (int g = 0; g < G; ++g)
         _mm_storeu_ps (y + 4 * g, vy[g]);
 
@@ -586,6 +659,7 @@ __attribute__ ((target ("avx2"))) bool modulatedReadsVex8 (const float* const b[
 {
     return modulatedReadsVectorised<2> (b, w, m, start, step, y, out, n, gain);
 }
+
 #endif
 } // namespace
 #endif

@@ -296,6 +296,26 @@ TEST (FastPaths, EightModulatedReadsMatchOneAtATime)
     });
 }
 
+TEST (FastPaths, HeldModulatedReadsMatchOneAtATime)
+{
+    // Without modulation a read's delay holds still, and the grouped reads take their steady
+    // form whenever every line of the group holds. Each line holds for its own number of
+    // blocks, so groups where all hold alternate with groups where some glide; the short lines
+    // wrap often, and the held fractions sweep the coefficient table.
+    const auto heldDelay = [] (int l, int block) {
+        const int hold = 3 + l % 3;
+        const float d = 40.0f + 20.0f * (float) l + (float) (block / hold) * (0.37f + 0.11f * (float) l);
+        return d - 150.0f * std::floor (d / 150.0f) + 1.0f;
+    };
+    withAndWithoutWidePaths ([&heldDelay] {
+        for (int capacity : { 256, 4096 })
+        {
+            expectGroupedReadsMatchSingle<4> (capacity, 300, 31u, 0.9f, heldDelay);
+            expectGroupedReadsMatchSingle<8> (capacity, 300, 32u, 1.0f, heldDelay);
+        }
+    });
+}
+
 TEST (FastPaths, CascadePairMatchesTwoCascades)
 {
     if (! detail::hasEightLaneCascades())
