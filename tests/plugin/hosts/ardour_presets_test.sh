@@ -34,6 +34,15 @@ print ("loaded: " .. tostring (plugin:load_preset (chosen)) .. " " .. plugin:las
 close_session ()
 LUA
 timeout 120 ardour7-lua "$work/presets.lua" > "$work/log" 2>&1
+status=$?
+# Ardour's session tool once died of a segmentation fault before it had loaded anything, in
+# one of well over a hundred runs. Show that run, then give Ardour one more.
+if [ "$status" -gt 128 ] && [ "$status" -ne 137 ]; then
+    echo "ardour7-lua died with status $status; its log:"
+    tail -n 20 "$work/log"
+    rm -rf "$work/session"
+    timeout 120 ardour7-lua "$work/presets.lua" > "$work/log" 2>&1
+fi
 grep -E "^(listed|not listed|loaded):|Error" "$work/log"
 
 failures=0
