@@ -520,15 +520,14 @@ inline __attribute__ ((always_inline)) bool steadyReads (const float* const b[],
             __m128 r0 = _mm_loadu_ps (tg[0] - i - 3), r1 = _mm_loadu_ps (tg[1] - i - 3);
             __m128 r2 = _mm_loadu_ps (tg[2] - i - 3), r3 = _mm_loadu_ps (tg[3] - i - 3);
             _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+            // Sample i + j's neighbours are x[j + 1] and x[j].
+            const __m128 x[5] = { x1[g], r3, r2, r1, r0 };
             __m128 v = vy[g];
-            v = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (r3, v), e[g]), x1[g]);
-            ys[i][g] = v;
-            v = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (r2, v), e[g]), r3);
-            ys[i + 1][g] = v;
-            v = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (r1, v), e[g]), r2);
-            ys[i + 2][g] = v;
-            v = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (r0, v), e[g]), r1);
-            ys[i + 3][g] = v;
+            for (int j = 0; j < 4; ++j)
+            {
+                v = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (x[j + 1], v), e[g]), x[j]);
+                ys[i + j][g] = v;
+            }
             vy[g] = v;
             x1[g] = r0;
         }
@@ -659,7 +658,6 @@ __attribute__ ((target ("avx2"))) bool modulatedReadsVex8 (const float* const b[
 {
     return modulatedReadsVectorised<2> (b, w, m, start, step, y, out, n, gain);
 }
-
 #endif
 } // namespace
 #endif
