@@ -14,6 +14,7 @@ constexpr Tank32Table aluminumTank()
 {
     Tank32Table t = kCopperTank;
     t.lineForm = LineForm::single;
+    t.inputStageOffset = 1;     // group g hears stage g + 1, a stage earlier than Copper's
     t.ratioBase = 146.078339f;  // line 0 is 217 x sizeScale
     t.sizeScaleLimit = 2.98f;   // reached at Size 98.67 %
     t.lowSeconds = DecayTable::withHead (DecayTable::proportional (1.25f), { 0.1f });

@@ -13,14 +13,14 @@ constexpr Tank16Table kBrassTank = {
     15989.0f,        // topLength
     116.70803f,      // ratioBase
     -32.0f,          // lengthOffsetSamples
-    0.5f, 0.5f,      // sizeScaleBase, sizeScaleSlope
+    0.5, 0.5,        // sizeScaleBase, sizeScaleSlope
     0.117f,          // diffusionScale
     0.75f, 0.618f,   // diffusionGain1, diffusionGain2
     0.35355339f,     // mixScale
     { 120.0f, 3600.0f, 9000.0f },
     0.0f,            // earlyTapGain
     1.25f, 115800.0f,
-    0,               // firstInputPair: the output pair hears stage 1, hence the sharp attack
+    0, 1,            // firstInputPair, inputStageOffset: pair j hears stage 1 + j, the taps stage 1
     0, 1,            // outputLineLeft, outputLineRight
     0.0f,            // mainLengthOffsetSamples (split lines only)
     true,            // thirdDampingAtHighRate

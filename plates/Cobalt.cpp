@@ -13,14 +13,15 @@ constexpr Tank16Table kCobaltTank = {
     15989.0f,        // topLength
     116.70803f,      // ratioBase
     -32.0f,          // lengthOffsetSamples
-    0.5f, 0.5f,      // sizeScaleBase, sizeScaleSlope
+    0.5, 0.5,        // sizeScaleBase, sizeScaleSlope
     0.117f,          // diffusionScale
     0.75f, 0.618f,   // diffusionGain1, diffusionGain2
     0.35355339f,     // mixScale
     { 770.0f, 3600.0f, 9000.0f },
     0.0f,            // earlyTapGain
     1.25f, 115800.0f,
-    1,               // firstInputPair: lines 0 and 1 are the output taps and take no input
+    1, 1,            // firstInputPair, inputStageOffset: lines 0 and 1 are the output taps and
+                     // take no input; pair 1 + j hears stage 2 + j
     1, 0,            // outputLineLeft, outputLineRight
     0.0f,            // mainLengthOffsetSamples (split lines only)
     true,            // thirdDampingAtHighRate

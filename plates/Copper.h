@@ -21,6 +21,7 @@ inline constexpr Tank32Table kCopperTank = {
     { 300.0f, 3900.0f, 8500.0f },
     0.9f, 115800.0f, // outputGainScale, outputGainRefLength
     2,               // firstInputLine: lines 0 and 1 are the output taps and take no input
+    2,               // inputStageOffset: group g hears stage g + 2, lines 2 and 3 stage 2
     1, 0,            // outputLineLeft, outputLineRight
     PairCoupling::exchange, 0.0,
     // lowSeconds (Chrome's), high1Seconds, high2Seconds

@@ -18,6 +18,7 @@ constexpr Tank32Table lithiumTank()
     t.ratioBase = 123.71129608f;
     t.sizeScaleBase = 2.0f;        // sizeScale 2..4 x fs / 48000 over the Size range
     t.sizeScaleSlope = 1.0f;
+    t.sizeScaleInSinglePrecision = true;
     t.diffusionLineStride = 2;     // the chains follow every second line: much shorter stages
     t.firstInputLine = 4;
     t.outputLineLeft = 0;

@@ -13,14 +13,15 @@ constexpr Tank16Table kOsmiumTank = {
     15989.0f,        // topLength
     107.30872f,      // ratioBase
     -32.0f,          // lengthOffsetSamples
-    0.5f, 0.9f,      // sizeScaleBase, sizeScaleSlope: 0.5 to 2.3 over Size 0..200 %
+    0.5, 0.9,        // sizeScaleBase, sizeScaleSlope: 0.5 to 2.3 over Size 0..200 %
     0.117f,          // diffusionScale
     0.75f, 0.618f,   // diffusionGain1, diffusionGain2
     0.35355339f,     // mixScale
     { 100.0f, 2900.0f, 8000.0f },
     0.0f,            // earlyTapGain
     1.25f, 115800.0f,
-    1,               // firstInputPair: lines 0 and 1 are the output taps and take no input
+    1, 1,            // firstInputPair, inputStageOffset: lines 0 and 1 are the output taps and
+                     // take no input; pair 1 + j hears stage 2 + j
     1, 0,            // outputLineLeft, outputLineRight
     0.0f,            // mainLengthOffsetSamples (split lines only)
     true,            // thirdDampingAtHighRate

@@ -20,8 +20,8 @@ DelayLine& SingleLineTank::line (PlateEngine& e, int k)
 
 int SingleLineTank::injectionDepth (const TankState& t, int k)
 {
-    // Pair p takes the output of diffusion stage p + 1, which stands at the running sum of
-    // stage p + 2 of its own side (the odd line uses the right chain's sum).
+    // Pair p's input joins at the running sum of stage p + 2 of its own side (the odd line
+    // uses the right chain's sum), where the output of stage p + 1 stands.
     const int pair = k / 2;
     return (k % 2 == 0) ? t.diffusionSumL[pair + 2] : t.diffusionSumR[pair + 2];
 }
@@ -57,7 +57,7 @@ void SingleLineTank::step (PlateEngine& e, const Tank16Table& table, const float
     const int n = e.current->frame.blockSamples;
 
     tank16Modulate (e);
-    tank16Diffuse (e, inL, inR, n);
+    tank16Diffuse (e, table, inL, inR, n);
 
     // The previous block enters every line, then the diffused input joins part-way along: it
     // travels the rest of the line before it is read out at full length.
@@ -65,7 +65,7 @@ void SingleLineTank::step (PlateEngine& e, const Tank16Table& table, const float
         line (e, k).writeBlock (t.line[k].s, n);
     for (int pair = table.firstInputPair; pair < kLines / 2; ++pair)
     {
-        const int stage = pair + 1;
+        const int stage = pair + table.inputStageOffset;
         line (e, 2 * pair).addBlock (t.chainL[stage].s, n, injectionDepth (t, 2 * pair));
         line (e, 2 * pair + 1).addBlock (t.chainR[stage].s, n, injectionDepth (t, 2 * pair + 1));
     }

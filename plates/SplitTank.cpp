@@ -73,13 +73,13 @@ void SplitTank::step (PlateEngine& e, const Tank16Table& table, const float* inL
     const float invN = 1.0f / (float) n;
 
     tank16Modulate (e);
-    tank16Diffuse (e, inL, inR, n);
+    tank16Diffuse (e, table, inL, inR, n);
 
-    // Entry segments, with the chain outputs added into the line pairs that take input: pair p
-    // (lines 2p, 2p + 1) takes chain stage p + 1, so later pairs hear more diffused input.
+    // Entry segments, with the chain outputs added into the line pairs that take input: later
+    // pairs hear more diffused input.
     for (int pair = table.firstInputPair; pair < kLines / 2; ++pair)
     {
-        const int stage = pair + 1;
+        const int stage = pair + table.inputStageOffset;
         for (int side = 0; side < 2; ++side)
         {
             const int k = 2 * pair + side;

@@ -13,14 +13,14 @@ constexpr Tank16Table kSteelTank = {
     23981.0f,        // topLength
     175.04379f,      // ratioBase (23981 / 175.04379 = 137, as Chrome)
     0.0f,            // lengthOffsetSamples: the loops keep their block of latency here ...
-    0.5f, 0.5f,      // sizeScaleBase, sizeScaleSlope
+    0.5, 0.5,        // sizeScaleBase, sizeScaleSlope
     0.117f,          // diffusionScale
     0.618f, 0.618f,  // diffusionGain1, diffusionGain2
     0.35355339f,     // mixScale
     { 360.0f, 3600.0f, 8617.0f },
     0.0f,            // earlyTapGain
     1.25f, 115800.0f,
-    0,               // firstInputPair: the output pair takes stage 1 as well
+    0, 2,            // firstInputPair, inputStageOffset: pair j hears stage 2 + j, the taps stage 2
     0, 1,            // outputLineLeft, outputLineRight
     -32.0f,          // mainLengthOffsetSamples: ... and lose it in the main segments
     false,           // thirdDampingAtHighRate

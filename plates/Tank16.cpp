@@ -488,7 +488,7 @@ void tank16Lengths (PlateEngine& e, const Tank16Table& table)
     TankState& t = e.tank;
     const float fs = e.internalRate;
     const float x = e.sizeFactor;
-    const float sizeScale = (float) (((double) table.sizeScaleBase + (double) table.sizeScaleSlope * x) * fs / 48000.0);
+    const float sizeScale = (float) ((table.sizeScaleBase + table.sizeScaleSlope * x) * fs / 48000.0);
     const float q = portable::pow (table.ratioBase, 0.032258064f);
 
     t.totalLength = 0.0f;
@@ -557,14 +557,21 @@ void tank16Modulate (PlateEngine& e)
     std::copy (m, m + 8, t.modOffset);
 }
 
-void tank16Diffuse (PlateEngine& e, const float* inL, const float* inR, int n)
+int tank16StageFeeding (const Tank16Table& table, int k)
+{
+    const int pair = k / 2;
+    return pair >= table.firstInputPair ? pair + table.inputStageOffset : -1;
+}
+
+void tank16Diffuse (PlateEngine& e, const Tank16Table& table, const float* inL, const float* inR, int n)
 {
     TankState& t = e.tank;
     // Stage 0 reuses stage 2's length; d[0] only enters the running sums. A loop delay under
     // one sample would read ahead of the block, so stages keep n + 1.
     const float* xL = inL;
     const float* xR = inR;
-    for (int s = 0; s <= kLines / 2; ++s)
+    const int lastStage = tank16StageFeeding (table, kLines - 1);
+    for (int s = 0; s <= lastStage; ++s)
     {
         const int j = s == 0 ? 2 : s;
         const float g = s < 3 ? t.diffusionGain1 : t.diffusionGain2;

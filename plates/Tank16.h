@@ -18,12 +18,13 @@ struct TankState;
 struct Tank16Table
 {
     // Size law: lineLength[k] = topLength q^(k-15) sizeScale + lengthOffset, q = ratioBase^(1/31),
-    // sizeScale = (sizeScaleBase + sizeScaleSlope x) fs / 48000.
+    // sizeScale = (sizeScaleBase + sizeScaleSlope x) fs / 48000 in double precision, so the
+    // constants are doubles too: Osmium's 0.9 as a float would move lengths across an integer.
     float topLength;
     float ratioBase;
     float lengthOffsetSamples;  // -32 removes the block latency that every loop adds
-    float sizeScaleBase;
-    float sizeScaleSlope;
+    double sizeScaleBase;
+    double sizeScaleSlope;
     float diffusionScale;       // diffusion stage lengths relative to the lines they follow
 
     float diffusionGain1;       // stages 0..2
@@ -34,7 +35,8 @@ struct Tank16Table
     float outputGainScale;      // outputGain = scale sqrt(total / outputGainRefLength)
     float outputGainRefLength;
 
-    int firstInputPair;         // pairs from this one on take diffusion input; pair p takes stage p + 1
+    int firstInputPair;         // pairs from this one on take diffusion input ...
+    int inputStageOffset;       // ... pair p hearing diffusion stage p + inputStageOffset
     int outputLineLeft;
     int outputLineRight;
     // Split lines only: added to every main segment length. Where the line length leaves the
@@ -67,9 +69,11 @@ void tank16Decay (PlateEngine& e, const Tank16Table& table);
 float tank16RingSeconds (const PlateEngine& e, const Tank16Table& table);
 // Smooths the depths and advances the LFOs once; fills tank.modOffset for lines 8..15.
 void tank16Modulate (PlateEngine& e);
-// Both diffusion chains through stage 8 (stage 9 feeds no line) into tank.chainL / chainR, and
+// Both diffusion chains into tank.chainL / chainR, through the last stage that feeds a line, and
 // the early taps.
-void tank16Diffuse (PlateEngine& e, const float* inL, const float* inR, int n);
+void tank16Diffuse (PlateEngine& e, const Tank16Table& table, const float* inL, const float* inR, int n);
+// The diffusion stage line k hears, or -1 where it takes no input.
+int tank16StageFeeding (const Tank16Table& table, int k);
 // Copies the two output lines (after damping) into tank.outL / outR.
 void tank16TapOutputs (TankState& t, const Tank16Table& table, int n);
 // Mixes the 16 line blocks for the next block's feedback.

@@ -23,10 +23,10 @@ namespace
 constexpr int kLines = 32;
 constexpr int kFirstModulatedLine = 16;
 // The diffusion stage group g of four lines (k / 4) hears: later groups hear more diffused input.
-int stageFeeding (int line, LineForm form) { return line / 4 + (form == LineForm::split ? 2 : 1); }
+int stageFeeding (int line, const Tank32Table& table) { return line / 4 + table.inputStageOffset; }
 
 // The last diffusion stage that feeds a line.
-int lastStageUsed (LineForm form) { return stageFeeding (kLines - 1, form); }
+int lastStageUsed (const Tank32Table& table) { return stageFeeding (kLines - 1, table); }
 
 // Single lines: samples from line k's input to where its diffused input joins it, the running
 // sum of stage g + 2 of its own side (the odd lines use the right chain's sum).
@@ -69,7 +69,7 @@ void limitLineMemory (PlateEngine& e, const Tank32Table& table)
     for (int s = 0; s < kDiffusionStages; ++s)
     {
         const int j = lengthIndexOfStage (s);
-        const bool used = s <= lastStageUsed (table.lineForm);
+        const bool used = s <= lastStageUsed (table);
         e.diffusionLines[s].setActiveLength (used ? std::max (t.diffusionDelayL[j], n + 1) + block : 1, true);
         e.diffusionLines[kDiffusionStages + s].setActiveLength (used ? std::max (t.diffusionDelayR[j], n + 1) + block : 1, true);
     }
@@ -291,8 +291,12 @@ void tank32Size (PlateEngine& e, const Tank32Table& table)
     TankState& t = e.tank;
     const float fs = e.internalRate;
     const float x = e.sizeFactor;
-    const double s = std::min ((double) table.sizeScaleBase + (double) table.sizeScaleSlope * x, (double) table.sizeScaleLimit);
-    const float sizeScale = (float) (s * fs / 48000.0);
+    float sizeScale;
+    if (table.sizeScaleInSinglePrecision)
+        sizeScale = std::min (table.sizeScaleBase + table.sizeScaleSlope * x, table.sizeScaleLimit) * fs / 48000.0f;
+    else
+        sizeScale = (float) (std::min ((double) table.sizeScaleBase + (double) table.sizeScaleSlope * x, (double) table.sizeScaleLimit)
+                             * fs / 48000.0);
     const float q = portable::pow (table.ratioBase, 0.032258064f);
 
     t.totalLength = 0.0f;
@@ -404,7 +408,7 @@ void tank32Step (PlateEngine& e, const Tank32Table& table, const float* inL, con
     // stage loops over the whole line instead of wrapping onto a shorter delay.
     const float* xL = inL;
     const float* xR = inR;
-    for (int s = 0; s <= lastStageUsed (table.lineForm); ++s)
+    for (int s = 0; s <= lastStageUsed (table); ++s)
     {
         const int j = lengthIndexOfStage (s);
         const float g = s < 3 ? t.diffusionGain1 : t.diffusionGain2;
@@ -422,7 +426,7 @@ void tank32Step (PlateEngine& e, const Tank32Table& table, const float* inL, con
     // Even lines hear the left chain, odd lines the right; lines below the first input line
     // take no input.
     auto chainFor = [&t, &table] (int k) {
-        const int stage = stageFeeding (k, table.lineForm);
+        const int stage = stageFeeding (k, table);
         return (k % 2) == 0 ? t.chainL[stage].s : t.chainR[stage].s;
     };
 

@@ -25,8 +25,8 @@ enum class PairCoupling
 // How each line is built.
 enum class LineForm
 {
-    split,  // entry segment, damping, main segment; group g hears diffusion stage g + 2
-    single, // one delay, input joining at the running sum of stage g + 2; group g hears stage g + 1
+    split,  // entry segment, damping, main segment
+    single, // one delay, the input joining at the running sum of stage g + 2 of group g
 };
 
 struct Tank32Table
@@ -47,7 +47,8 @@ struct Tank32Table
     float outputGainScale;   // outputGain = scale sqrt(total / outputGainRefLength)
     float outputGainRefLength;
 
-    int firstInputLine;      // lines below take neither input nor entry delay
+    int firstInputLine;      // lines below take neither input nor entry delay ...
+    int inputStageOffset;    // ... group g of four lines hearing diffusion stage g + inputStageOffset
     int outputLineLeft;
     int outputLineRight;
     PairCoupling coupling;
@@ -64,6 +65,9 @@ struct Tank32Table
     LineForm lineForm = LineForm::split;
     // Limit of (sizeScaleBase + sizeScaleSlope x): Aluminum's Size stops growing just below 100 %.
     float sizeScaleLimit = 1.0e9f;
+    // Lithium's size scale is computed in single precision, the others' in double; at some Sizes
+    // and rates the two differ by a unit that moves a line length across an integer.
+    bool sizeScaleInSinglePrecision = false;
 };
 
 // Gains, damping coefficients and pair rotation for the internal rate; limits the lines' memory.

@@ -100,14 +100,16 @@ TEST (ReferenceRenders, ChromeOutputIsUnchanged)
 TEST (ReferenceRenders, OtherSixteenLineTypesOutputIsUnchanged)
 {
     const Setting settings[] = {
-        { "modulated 48k", kSteel, 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0x173683dbc2c4d882ull },
-        { "long, large 192k", kSteel, 192000, 64, 100.0f, 5.0f, 30.0f, 200.0f, 150.0f, 2.0f, 1.0f, 3.0f, -3.0f, 0x838944d7a46888e6ull },
+        { "modulated 48k", kSteel, 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0x2d931068946709fdull },
+        { "long, large 192k", kSteel, 192000, 64, 100.0f, 5.0f, 30.0f, 200.0f, 150.0f, 2.0f, 1.0f, 3.0f, -3.0f, 0xdc8d634b3fb6cb1cull },
         { "modulated 48k", kCobalt, 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0xa82f0ed281b7f55full },
         { "short, small 96k", kCobalt, 96000, 37, 100.0f, 20.0f, 0.5f, 0.0f, 0.0f, 0.1f, 0.2f, -6.0f, 6.0f, 0xc091ad879d61ed15ull },
         { "modulated 44.1k", kBrass, 44100, 1024, 70.0f, 10.0f, 5.0f, 120.0f, 100.0f, 1.0f, 0.7f, 0.0f, 0.0f, 0x1b39bfa06a058331ull },
         { "high rate 96k", kBrass, 96000, 1, 100.0f, 0.0f, 2.0f, 60.0f, 200.0f, 3.0f, 1.0f, 0.0f, 0.0f, 0xc6d7bb51ce6d7f70ull },
         { "modulated 48k", kOsmium, 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0x46ef06e37fcd38eeull },
         { "largest 192k", kOsmium, 192000, 256, 100.0f, 0.0f, 10.0f, 200.0f, 100.0f, 0.5f, 1.0f, 0.0f, 0.0f, 0x77162c70a7d23e00ull },
+        // A Size where the size scale's last bit moves a line across an integer.
+        { "size 63 %, modulated 44.1k", kOsmium, 44100, 128, 100.0f, 0.0f, 3.0f, 63.0f, 100.0f, 0.5f, 0.6f, 0.0f, 0.0f, 0x9008a596b207d85bull },
         { "modulated 48k", kAdamantium, 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0xd6111b5bdd8d1ea3ull },
         { "largest 192k", kAdamantium, 192000, 37, 100.0f, 3.0f, 12.0f, 200.0f, 120.0f, 2.0f, 1.0f, -3.0f, 3.0f, 0x678af9fa54e2f559ull },
         { "modulated 44.1k", kTitanium, 44100, 1024, 80.0f, 5.0f, 6.0f, 150.0f, 100.0f, 1.0f, 0.8f, 0.0f, 0.0f, 0x0f0c4518c386d8a6ull },
@@ -133,6 +135,8 @@ TEST (ReferenceRenders, ThirtyTwoLineTypesOutputIsUnchanged)
         { "defaults 48k", kLithium, 48000, 512, 50.0f, 0.0f, 3.0f, 100.0f, 100.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0x0f7aba6a366449bfull },
         { "wet, long, modulated 44.1k", kLithium, 44100, 37, 100.0f, 23.0f, 30.0f, 200.0f, 200.0f, 3.0f, 1.0f, 6.0f, -6.0f, 0x792a56c1a46e5eabull },
         { "high rate 192k", kLithium, 192000, 64, 60.0f, 5.0f, 2.0f, 200.0f, 50.0f, 2.0f, 0.3f, 3.0f, 3.0f, 0x96a4a74e2f744a51ull },
+        // A Size where the size scale's last bit moves a line across an integer.
+        { "size 63 %, modulated 44.1k", kLithium, 44100, 128, 100.0f, 0.0f, 3.0f, 63.0f, 100.0f, 0.5f, 0.6f, 0.0f, 0.0f, 0x6f618ffb387fc927ull },
     };
     expectUnchanged (settings);
 }

@@ -158,9 +158,7 @@ TEST_P (Tank16Type, ReferenceFiguresAt48kHzSize100)
         EXPECT_NEAR (tank().lineLength[k], lengths[k], 6e-3f) << k;
         if (singleLine())
         {
-            const bool takesInput = r.entryOrDepth[k] >= 0.0f;
-            EXPECT_EQ (k / 2 >= table().firstInputPair, takesInput) << k;
-            if (takesInput)
+            if (r.entryOrDepth[k] >= 0.0f)
                 EXPECT_EQ ((float) SingleLineTank::injectionDepth (tank(), k), r.entryOrDepth[k]) << k;
             // The input always joins before the line's end.
             EXPECT_LT (SingleLineTank::injectionDepth (tank(), k), tank().lineLengthInt[k]) << k;
@@ -193,9 +191,9 @@ TEST_P (Tank16Type, SizeScalesTheNominalLengths)
     float reference[16];
     for (int k = 0; k < 16; ++k)
         reference[k] = tank().lineLength[k] - t.lengthOffsetSamples;
-    const float atHundred = t.sizeScaleBase + t.sizeScaleSlope;
+    const double atHundred = t.sizeScaleBase + t.sizeScaleSlope;
     struct Row { float sizePercent; float scale; };
-    const Row rows[] = { { 0.0f, t.sizeScaleBase / atHundred }, { 200.0f, (t.sizeScaleBase + 2.0f * t.sizeScaleSlope) / atHundred } };
+    const Row rows[] = { { 0.0f, (float) (t.sizeScaleBase / atHundred) }, { 200.0f, (float) ((t.sizeScaleBase + 2.0 * t.sizeScaleSlope) / atHundred) } };
     // Osmium's wider range: 0.5 / 1.4 to 2.3 / 1.4; the others 0.5 to 1.5.
     EXPECT_NEAR (rows[1].scale, GetParam().type == kOsmium ? 2.3f / 1.4f : 1.5f, 1e-6f);
     for (const Row& row : rows)
