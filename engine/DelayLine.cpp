@@ -56,7 +56,7 @@ void DelayLine::setCapacity (int requestedLength)
     mask = cap - 1;
     writeIndex = 0;
     std::fill (tapState, tapState + kTaps, 0.0f);
-    std::fill (rampDelay_, rampDelay_ + kTaps, 100.0f);
+    std::fill (rampDelay_, rampDelay_ + kTaps, kFreshRampDelay);
 }
 
 void DelayLine::setActiveLength (int length, bool cleared)
@@ -77,6 +77,9 @@ void DelayLine::clear()
 {
     std::fill (origin, origin + mask + 1, 0.0f);
     std::fill (tapState, tapState + kTaps, 0.0f);
+    // The first modulated read glides from where a new line's would, not from where the
+    // line stood before: what follows a clear must not depend on what came before it.
+    std::fill (rampDelay_, rampDelay_ + kTaps, kFreshRampDelay);
 }
 
 #if defined(__SSE2__)

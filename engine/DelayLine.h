@@ -26,7 +26,7 @@ public:
     void setActiveLength (int length, bool cleared = false);
     int activeCapacity() const { return mask + 1; }
 
-    // Zeroes memory and read state; keeps capacity and write index.
+    // Zeroes memory and read state (a new line's); keeps capacity and write index.
     void clear();
 
     // out[i] = gain * sample written `delaySamples` before block sample i.
@@ -67,6 +67,9 @@ public:
 
 private:
     float clampDelay (float targetDelay) const;
+
+    // Where a new or cleared line's first modulated read glides from.
+    static constexpr float kFreshRampDelay = 100.0f;
 
     // The ramp and interpolator state of N lines gathered for a grouped modulated read, and
     // put back once the read is done.

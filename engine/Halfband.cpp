@@ -30,7 +30,10 @@ HalfbandBase::HalfbandBase()
 void HalfbandBase::clear()
 {
     for (auto& s : sections)
+    {
         s.w1 = 0.0f;
+        s.dn = AllpassSection {}.dn; // the offsets' sign too: a cleared resampler starts as a new one
+    }
     previous = 0.0f;
     scratchA.zero();
     scratchB.zero();

@@ -38,7 +38,6 @@ PlateEngine::PlateEngine()
     requestedRate = 48000;
     internalRate = 24000.0f;
     controlBlock = 32.0f;
-    noiseSeeds[0] = noiseSeeds[1] = 1235;
     updateSmoothingCoefs();
 
     // Build Chrome from the default settings, then put the "never set" markers back so the
@@ -133,6 +132,17 @@ void PlateEngine::clear()
         resonanceSection[ch].clear();
         noiseSmoothing[ch].clear();
     }
+
+    // Everything that moves with time alone starts again, so that after a host's reset the
+    // output depends only on the input and the settings: bounces of the same range null.
+    for (auto& lfo : lfos)
+        lfo.phase = 0;
+    noiseSeeds[0] = noiseSeeds[1] = kNoiseSeed;
+    denormalOffset[0] = denormalOffset[1] = kDenormalOffset;
+    ioPosition = 0;
+    gainsPrimed = false;
+    for (int i = 0; i < 4; ++i)
+        tank.modDepthSmoothed[i] = lfoDepths[i];
 
     // A no-op after construction; kept so the capacities are stated in one place.
     setLineCapacities();

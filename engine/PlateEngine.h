@@ -27,7 +27,8 @@ public:
     // Adopts a host rate; costs one comparison when the rate is unchanged.
     void prepare (int hostRateHz);
 
-    // Silences the tank; keeps parameters and coefficients.
+    // Silences the tank and restarts the modulation, the noise and the frame block's phase;
+    // keeps parameters and coefficients. What a host's reset runs.
     void clear();
 
     // Recomputes what depends on parameter `index` from its plain value.
@@ -95,8 +96,10 @@ public:
     // Frame state
     WorkBuffer ioBufferL, ioBufferR;
     int ioPosition = 0;
-    float denormalOffset[2] { 1.0e-15f, 1.0e-15f };
-    std::int32_t noiseSeeds[2] { 1235, 1235 };
+    static constexpr float kDenormalOffset = 1.0e-15f;
+    static constexpr std::int32_t kNoiseSeed = 1235;
+    float denormalOffset[2] { kDenormalOffset, kDenormalOffset };
+    std::int32_t noiseSeeds[2] { kNoiseSeed, kNoiseSeed };
 
     // Blocks
     FirstOrderSection inputAllpassNumerator[2], outputAllpassDenominator[2];

@@ -49,7 +49,7 @@ const juce::String Corvane::getName() const { return "Corvane"; }
 
 void Corvane::prepareToPlay (double, int)
 {
-    engine.clear();
+    reset();
     announceParameterValues();
 }
 
@@ -111,7 +111,13 @@ void Corvane::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::Midi
 double Corvane::getTailLengthSeconds() const { return tailLengthSeconds; }
 bool Corvane::acceptsMidi() const { return false; }
 bool Corvane::producesMidi() const { return false; }
-void Corvane::reset() { engine.clear(); }
+void Corvane::reset()
+{
+    // Hosts may reset while audio still runs on another thread (a state restore or a transport
+    // jump in some hosts): the clear must not interleave with a block.
+    const juce::ScopedLock lock (getCallbackLock());
+    engine.clear();
+}
 
 juce::AudioProcessorEditor* Corvane::createEditor() { return new CorvaneEditor (*this); }
 bool Corvane::hasEditor() const { return true; }

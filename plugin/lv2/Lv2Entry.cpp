@@ -4,6 +4,8 @@
 // hear nothing. Here a patch:Get in the control sequence makes the processor report every
 // value just before JUCE's run, which then sends them as patch:Set messages.
 //
+// Activation (the host's reset) clears the processor, which JUCE's client does not do.
+//
 // The host sees JUCE's own instance handles (its user interface reaches the instance through
 // them), so what this layer keeps per instance sits in a small table keyed by those handles.
 
@@ -117,6 +119,16 @@ void run (LV2_Handle handle, uint32_t samples)
     juceDescriptor().run (handle, samples);
 }
 
+// JUCE's client leaves activate empty, so a host's reset around an export would not reach the
+// processor and the bounce would depend on how long the instance had been running.
+void activate (LV2_Handle handle)
+{
+    if (InstanceInfo* info = find (handle))
+        info->processor->reset();
+    if (juceDescriptor().activate != nullptr)
+        juceDescriptor().activate (handle);
+}
+
 void cleanup (LV2_Handle handle)
 {
     if (InstanceInfo* info = find (handle))
@@ -136,7 +148,7 @@ extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t inde
         return nullptr;
     static const LV2_Descriptor descriptor {
         juceDescriptor().URI, instantiate,           connectPort,
-        juceDescriptor().activate, run,              juceDescriptor().deactivate,
+        activate,                  run,              juceDescriptor().deactivate,
         cleanup,                   juceDescriptor().extension_data,
     };
     return &descriptor;

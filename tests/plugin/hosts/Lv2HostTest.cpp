@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -487,4 +489,51 @@ TEST (Lv2Metadata, DescribedAsAReverbWithVersionLicenceAndMaker)
     lilv_node_free (release);
     lilv_node_free (revision);
     lilv_world_free (world);
+}
+
+// Two bounces of the same range null, whatever the instance played before the host's reset
+// (deactivate, activate): JUCE's client does nothing on activation, so this needs our entry.
+TEST_F (Lv2Host, BouncesAfterAResetAreBitIdentical)
+{
+    instantiate();
+    if (HasFatalFailure())
+        return;
+    runBlock (0, 1.0f);          // Mix 100 %
+    runBlock (6, 0.6f);          // ModDepth 60 %
+    runBlock (11, 8.0f / 24.0f); // Osmium
+
+    auto bounce = [&] (int idleBlocks) {
+        std::uint32_t x = (std::uint32_t) idleBlocks;
+        auto next = [&x] { x = x * 1664525u + 1013904223u; return (float) (x >> 8) / 16777216.0f - 0.5f; };
+        for (int b = 0; b < idleBlocks; ++b)
+        {
+            for (int i = 0; i < kBlock; ++i)
+                inL[i] = inR[i] = next();
+            runBlock();
+        }
+        lilv_instance_deactivate (instance);
+        lilv_instance_activate (instance);
+
+        std::vector<float> out;
+        x = 42u;
+        for (int b = 0; b < 120; ++b)
+        {
+            for (int i = 0; i < kBlock; ++i)
+            {
+                inL[i] = b < 20 ? next() : 0.0f;
+                inR[i] = b < 20 ? next() : 0.0f;
+            }
+            runBlock();
+            out.insert (out.end(), outL.begin(), outL.end());
+            out.insert (out.end(), outR.begin(), outR.end());
+        }
+        return out;
+    };
+    const auto first = bounce (3);
+    const auto second = bounce (17);
+    float peak = 0.0f;
+    for (float v : first)
+        peak = std::max (peak, std::abs (v));
+    EXPECT_GT (peak, 1e-3f);
+    EXPECT_TRUE (first == second);
 }

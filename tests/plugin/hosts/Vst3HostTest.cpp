@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -106,4 +109,53 @@ TEST_F (Vst3Host, TailFollowsDecay)
         last = tail;
     }
     instance->releaseResources();
+}
+
+// Two bounces of the same range null, whatever the instance played before the host's reset:
+// the modulation and the random amplitude modulation start again with every activation.
+TEST_F (Vst3Host, BouncesAfterAResetAreBitIdentical)
+{
+    auto& params = instance->getParameters();
+    params[0]->setValueNotifyingHost (1.0f);           // Mix 100 %
+    params[6]->setValueNotifyingHost (0.6f);           // ModDepth 60 %
+    params[11]->setValueNotifyingHost (8.0f / 24.0f);  // Osmium
+    ASSERT_EQ (params[11]->getCurrentValueAsText().trimEnd(), "Osmium");
+
+    juce::MidiBuffer midi;
+    auto bounce = [&] (int idleBlocks) {
+        instance->prepareToPlay (48000.0, 512);
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::Random noise (idleBlocks);
+        for (int b = 0; b < idleBlocks; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample (c, i, noise.nextFloat() - 0.5f);
+            instance->processBlock (buffer, midi);
+        }
+        instance->releaseResources();
+
+        instance->prepareToPlay (48000.0, 512);
+        std::vector<float> out;
+        juce::Random burst (42);
+        for (int b = 0; b < 60; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample (c, i, b < 10 ? burst.nextFloat() - 0.5f : 0.0f);
+            instance->processBlock (buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                out.insert (out.end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + 512);
+        }
+        instance->releaseResources();
+        return out;
+    };
+    const auto first = bounce (3);
+    const auto second = bounce (17);
+    ASSERT_EQ (first.size(), second.size());
+    float peak = 0.0f;
+    for (float x : first)
+        peak = std::max (peak, std::abs (x));
+    EXPECT_GT (peak, 1e-3f);
+    EXPECT_TRUE (first == second);
 }
