@@ -10,7 +10,7 @@
 // preset cannot be a list of port values. It restores a preset's state as host state: the
 // base64 text of the state chunk under the key <plug-in URI>:StateString. Each preset carries
 // its document in that form, read and written by the processor itself.
-#include "Corvane.h"
+#include "FactoryPresetChunks.h"
 
 #include <algorithm>
 #include <iostream>
@@ -54,45 +54,14 @@ juce::String quoted (const juce::String& text)
     return "\"" + text.replace ("\\", "\\\\").replace ("\"", "\\\"") + "\"";
 }
 
-// The preset as the plug-in's LV2 state: the document the processor writes after loading the
-// file, in the chunk form and text encoding JUCE's client reads back.
-bool makeEntry (const juce::File& root, const juce::File& file, Entry& entry, juce::String& error)
+// A URI for the preset and its folder (a bank).
+void addUris (Entry& entry)
 {
-    Corvane processor;
-    if (! processor.loadPresetFile (file))
-    {
-        error = "not a Corvane preset";
-        return false;
-    }
-    entry.file = file;
-    entry.name = file.getFileNameWithoutExtension();
-    entry.folder = file.getParentDirectory().getRelativePathFrom (root);
-    if (processor.presetName != entry.name)
-    {
-        error = "presetName \"" + processor.presetName + "\" is not the file's name";
-        return false;
-    }
-    if (entry.folder == ".")
-        entry.folder = {};
-
-    juce::String text;
-    processor.getPresetAsString (text);
-    const auto xml = juce::parseXML (text);
-    if (xml == nullptr)
-    {
-        error = "the processor wrote no document";
-        return false;
-    }
-    juce::MemoryBlock chunk;
-    juce::AudioProcessor::copyXmlToBinary (*xml, chunk);
-    entry.state = chunk.toBase64Encoding();
-
     juce::String path;
     for (const auto& part : juce::StringArray::fromTokens (entry.folder, "/", {}))
         path << slug (part) << ":";
     entry.bankUri = entry.folder.isEmpty() ? juce::String() : kPluginUri + ":factory:" + path.dropLastCharacters (1);
     entry.uri = kPluginUri + ":factory:" + path + slug (entry.name);
-    return true;
 }
 } // namespace
 
@@ -114,26 +83,23 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    // The menu's order: folders, then names, in natural order.
-    auto files = root.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, true, "*.opreset");
-    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) {
-        return a.getFullPathName().compareNatural (b.getFullPathName()) < 0;
-    });
+    std::vector<corvane::FactoryPreset> factory;
+    juce::String error;
+    if (! corvane::readFactoryPresets (root, factory, error))
+    {
+        std::cerr << error << "\n";
+        return 1;
+    }
 
     std::vector<Entry> entries;
     std::set<juce::String> uris, labels;
-    for (const auto& file : files)
+    for (const auto& preset : factory)
     {
-        Entry entry;
-        juce::String error;
-        if (! makeEntry (root, file, entry, error))
-        {
-            std::cerr << file.getFullPathName() << ": " << error << "\n";
-            return 1;
-        }
+        Entry entry { preset.file, preset.folder, preset.name, {}, {}, preset.chunk.toBase64Encoding() };
+        addUris (entry);
         if (! uris.insert (entry.uri).second || ! labels.insert (entry.name).second)
         {
-            std::cerr << file.getFullPathName() << ": another preset has the name or URI " << entry.uri << "\n";
+            std::cerr << preset.file.getFullPathName() << ": another preset has the name or URI " << entry.uri << "\n";
             return 1;
         }
         entries.push_back (entry);

@@ -13,7 +13,7 @@ version=$(sed -n 's/^project(Corvane VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLis
 arch=$(dpkg --print-architecture)
 artefacts="$build/Corvane_artefacts/Release"
 for f in "$artefacts/VST/libCorvane.so" "$artefacts/VST3/Corvane.vst3" "$artefacts/LV2/Corvane.lv2/manifest.ttl" \
-         "$artefacts/Standalone/Corvane" "$build/tools/corvane-render"; do
+         "$artefacts/Standalone/Corvane" "$build/tools/corvane-render" "$build/vst3-presets.stamp"; do
     [ -e "$f" ] || { echo "build-deb: $f is missing; build the plug-ins, the Standalone and corvane-render first" >&2; exit 1; }
 done
 
@@ -41,6 +41,10 @@ mkdir -p "$factory"
 while IFS= read -r -d '' preset; do
     install -D -m 644 "$preset" "$factory/${preset#"$root/presets/Factory/"}"
 done < <(find "$root/presets/Factory" -type f -name '*.opreset' -print0)
+
+# The same library as VST3 preset files, where VST3 hosts look for every user's presets.
+mkdir -p "$stage/usr/share/vst3/presets/Orrery Audio/Corvane"
+cp -R "$build/vst3-presets/." "$stage/usr/share/vst3/presets/Orrery Audio/Corvane/"
 
 # Shared objects and programs: no symbols, no executable bit on libraries.
 while IFS= read -r -d '' f; do

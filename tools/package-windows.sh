@@ -32,6 +32,14 @@ if [ -d "$root/presets/Factory" ]; then
         mkdir -p "$stage/Presets/Factory/$(dirname "$f")" && cp "$f" "$stage/Presets/Factory/$f"
     done)
 fi
+# The VST3 preset files are the same on every system: the Linux tree's tool writes them.
+linux_build=${CORVANE_LINUX_BUILD:-$root/build}
+if [ ! -f "$linux_build/vst3-presets.stamp" ]; then
+    [ -f "$linux_build/CMakeCache.txt" ] || cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$linux_build" -j "$jobs" --target corvane_vst3_presets >/dev/null
+fi
+mkdir -p "$stage/VST3 Presets/Orrery Audio/Corvane"
+cp -R "$linux_build/vst3-presets/." "$stage/VST3 Presets/Orrery Audio/Corvane/"
 sed 's/$/\r/' "$root/LICENSE" > "$stage/LICENSE.txt"
 sed 's/$/\r/' "$root/editor/fonts/LeagueSpartan-OFL.txt" > "$stage/LeagueSpartan-OFL.txt"
 sed -e "s/@VERSION@/$version/" -e 's/$/\r/' "$root/config/windows/INSTALL.txt" > "$stage/INSTALL.txt"

@@ -6,7 +6,7 @@ build="$root/build"
 
 "$root/tools/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build" --target Corvane_VST Corvane_VST3 Corvane_LV2 Corvane_Standalone corvane-render
+cmake --build "$build" --target Corvane_VST Corvane_VST3 Corvane_LV2 Corvane_Standalone corvane-render corvane_vst3_presets
 
 artefacts="$build/Corvane_artefacts/Release"
 mkdir -p "$HOME/.vst" "$HOME/.vst3" "$HOME/.lv2" "$HOME/.local/bin"
@@ -35,6 +35,12 @@ while IFS= read -r -d '' preset; do
     factory_presets=$((factory_presets + 1))
 done < <(find "$root/presets/Factory" -type f -name '*.opreset' -print0)
 
+# The same library as VST3 preset files, where VST3 hosts look for the user's presets.
+vst3_presets="$HOME/.vst3/presets/Orrery Audio/Corvane"
+rm -rf "$vst3_presets"
+mkdir -p "$vst3_presets"
+cp -R "$build/vst3-presets/." "$vst3_presets/"
+
 # The Standalone in the desktop's menus, and corvane-render's manual page (man corvane-render
 # finds ~/.local/share/man through ~/.local/bin on the PATH).
 desktop_files=$("$root/tools/install-desktop-files.sh" "$HOME/.local/share" "$HOME/.local/bin")
@@ -50,6 +56,7 @@ echo "  Standalone  $HOME/.local/bin/Corvane"
 echo "  Renderer    $HOME/.local/bin/corvane-render"
 echo "  Font licence $docs/LeagueSpartan-OFL.txt"
 echo "  Presets     $factory ($factory_presets factory presets)"
+echo "  VST3 presets $vst3_presets ($(find "$vst3_presets" -name '*.vstpreset' | wc -l) files)"
 echo "$desktop_files"
 echo "Demo renders (default settings, one per plate type):"
 echo "$demo_files"

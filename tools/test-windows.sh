@@ -15,7 +15,7 @@ started=$(date +%s)
 
 # The Linux VST 2 to compare with, from the test command's own tree and options.
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_TESTS=ON -DCORVANE_BUILD_BENCH=ON
-cmake --build "$root/build" -j "$jobs" --target Corvane_VST
+cmake --build "$root/build" -j "$jobs" --target Corvane_VST corvane_vst3_presets
 
 CORVANE_JOBS=$jobs "$root/tools/build-windows-deps.sh" "$build/deps"
 cmake -S "$root" -B "$build" -G Ninja --toolchain "$root/config/toolchain-mingw64.cmake" \
@@ -35,7 +35,7 @@ zip_file=$(CORVANE_SKIP_BUILD=1 "$root/tools/package-windows.sh" "$build")
 listing=$(unzip -Z1 "$zip_file")
 name=$(basename "$zip_file" .zip)
 for entry in Corvane.dll Corvane.exe corvane-render.exe Corvane.vst3/Contents/x86_64-win/Corvane.vst3 \
-             Presets/Factory/ LICENSE.txt LeagueSpartan-OFL.txt INSTALL.txt; do
+             Presets/Factory/ "VST3 Presets/Orrery Audio/Corvane/" LICENSE.txt LeagueSpartan-OFL.txt INSTALL.txt; do
     grep -qxF "$name/$entry" <<<"$listing" || { echo "$zip_file lacks $entry"; status=1; }
 done
 unzip -p "$zip_file" "$name/Corvane.dll" | cmp -s - "$build/Corvane_artefacts/Release/VST/Corvane.dll" \

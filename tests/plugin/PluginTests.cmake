@@ -32,6 +32,13 @@ target_compile_definitions(corvane_vst3_host_test PRIVATE
     JUCE_MODAL_LOOPS_PERMITTED=1
     CORVANE_VST3_LIBRARY="$<TARGET_FILE:Corvane_VST3>")
 add_dependencies(corvane_vst3_host_test Corvane_VST3)
+if(TARGET corvane_vst3_presets)
+    # The preset files are the same on every system; the Linux tree's tool writes them.
+    target_compile_definitions(corvane_vst3_host_test PRIVATE
+        CORVANE_FACTORY_PRESETS="${CMAKE_SOURCE_DIR}/presets/Factory"
+        CORVANE_VST3_PRESETS="${CMAKE_BINARY_DIR}/vst3-presets")
+    add_dependencies(corvane_vst3_host_test corvane_vst3_presets)
+endif()
 corvane_add_gtest(corvane_vst3_host_test DISCOVERY_TIMEOUT 120)
 
 # The rest needs Linux: LV2 (not built for Windows), Ardour, Xvfb, the font package.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -159,3 +160,47 @@ TEST_F (Vst3Host, BouncesAfterAResetAreBitIdentical)
     EXPECT_GT (peak, 1e-3f);
     EXPECT_TRUE (first == second);
 }
+
+#if defined(CORVANE_VST3_PRESETS)
+// The factory library as VST3 preset files: each one loads into the plug-in through the VST3
+// preset format and leaves the twelve values its preset file holds. The class ID in the files
+// is the one the plug-in's own preset files carry.
+TEST_F (Vst3Host, FactoryPresetFilesLoadTheirValues)
+{
+    const juce::File factory (CORVANE_FACTORY_PRESETS), vst3 (CORVANE_VST3_PRESETS);
+    const auto originals = factory.findChildFiles (juce::File::findFiles, true, "*.opreset");
+    ASSERT_GE (originals.size(), 44);
+
+    // A preset file the plug-in's own component writes, through the host's VST3 preset support.
+    struct OwnPreset : juce::ExtensionsVisitor
+    {
+        juce::MemoryBlock data;
+        void visitVST3Client (const VST3Client& client) override { data = client.getPreset(); }
+    } own;
+    instance->getExtensions (own);
+    const juce::MemoryBlock& reference = own.data;
+    ASSERT_GE (reference.getSize(), (size_t) 48);
+
+    const char* names[] = { "Mix", "PreDelay", "Decay", "Size", "Width", "ModRate", "ModDepth",
+                            "LowEQFreq", "LowEQGain", "HighEQFreq", "HighEQGain", "Type" };
+    for (const auto& original : originals)
+    {
+        const auto relative = original.getParentDirectory().getRelativePathFrom (factory);
+        const auto file = vst3.getChildFile (relative).getChildFile (original.getFileNameWithoutExtension() + ".vstpreset");
+        SCOPED_TRACE (file.getFullPathName().toStdString());
+        juce::MemoryBlock data;
+        ASSERT_TRUE (file.loadFileAsData (data));
+        ASSERT_EQ (std::memcmp (data.getData(), reference.getData(), 40), 0) << "header and class ID";
+
+        // Start elsewhere, so every value has to come from the file.
+        for (auto* p : instance->getParameters())
+            p->setValueNotifyingHost (p == instance->getParameters()[11] ? 23.0f / 24.0f : 0.123f);
+        ASSERT_TRUE (juce::VST3PluginFormat::setStateFromVSTPresetFile (instance.get(), data));
+
+        const auto xml = juce::parseXML (original);
+        ASSERT_NE (xml, nullptr);
+        for (int i = 0; i < 12; ++i)
+            EXPECT_NEAR (instance->getParameters()[i]->getValue(), xml->getDoubleAttribute (names[i]), 1e-6) << names[i];
+    }
+}
+#endif

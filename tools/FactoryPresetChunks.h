@@ -1,0 +1,63 @@
+#pragma once
+
+// The factory presets as the processor itself reads them, for the tools that hand them to
+// hosts in their own formats (LV2 presets, VST3 preset files). A file that is not a preset the
+// plug-in loads under its own name is an error: the build stops rather than ship it.
+
+#include "Corvane.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace corvane
+{
+
+struct FactoryPreset
+{
+    juce::File file;
+    juce::String folder; // relative to the factory folder, "/" between levels; empty at the top
+    juce::String name;
+    juce::MemoryBlock chunk; // the preset's document in the state chunk's binary form
+};
+
+// Every *.opreset below `root`, in the editor menu's order (folders, then names, natural order).
+// On failure returns false with `error` naming the file and the fault.
+inline bool readFactoryPresets (const juce::File& root, std::vector<FactoryPreset>& presets, juce::String& error)
+{
+    auto files = root.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, true, "*.opreset");
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) {
+        return a.getFullPathName().compareNatural (b.getFullPathName()) < 0;
+    });
+    for (const auto& file : files)
+    {
+        Corvane processor;
+        FactoryPreset p;
+        p.file = file;
+        p.name = file.getFileNameWithoutExtension();
+        p.folder = file.getParentDirectory().getRelativePathFrom (root).replaceCharacter ('\\', '/');
+        if (p.folder == ".")
+            p.folder = {};
+        if (! processor.loadPresetFile (file))
+            error = "not a Corvane preset";
+        else if (processor.presetName != p.name)
+            error = "presetName \"" + processor.presetName + "\" is not the file's name";
+        else
+        {
+            juce::String text;
+            processor.getPresetAsString (text);
+            if (const auto xml = juce::parseXML (text))
+                juce::AudioProcessor::copyXmlToBinary (*xml, p.chunk);
+            else
+                error = "the processor wrote no document";
+        }
+        if (error.isNotEmpty())
+        {
+            error = file.getFullPathName() + ": " + error;
+            return false;
+        }
+        presets.push_back (std::move (p));
+    }
+    return true;
+}
+
+} // namespace corvane
