@@ -38,7 +38,7 @@ if(TARGET Corvane_LV2)
     configure_file(${CMAKE_CURRENT_LIST_DIR}/lv2/corvane.ttl.in ${CMAKE_CURRENT_BINARY_DIR}/corvane.ttl @ONLY)
     add_custom_command(TARGET Corvane_LV2 POST_BUILD
         COMMAND ${CMAKE_COMMAND} -DBUNDLE=$<TARGET_FILE_DIR:Corvane_LV2> -DSOURCE=${CMAKE_CURRENT_BINARY_DIR}/corvane.ttl
-            -P ${CMAKE_CURRENT_LIST_DIR}/lv2/AddMetadata.cmake
+            -DVERSION=${PROJECT_VERSION} -P ${CMAKE_CURRENT_LIST_DIR}/lv2/AddMetadata.cmake
         VERBATIM)
     set_property(TARGET Corvane_LV2 APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/corvane.ttl)
 endif()

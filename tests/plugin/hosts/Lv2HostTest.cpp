@@ -537,3 +537,33 @@ TEST_F (Lv2Host, BouncesAfterAResetAreBitIdentical)
     EXPECT_GT (peak, 1e-3f);
     EXPECT_TRUE (first == second);
 }
+
+// What a host reads before it loads a plug-in's data: the manifest alone must carry the
+// version (hosts pick the newest bundle by it). And no maker address that is really a file.
+TEST (Lv2Metadata, VersionInTheManifestAndNoFileAsTheMakersAddress)
+{
+    LilvWorld* world = lilv_world_new();
+    LilvNode* bundle = lilv_new_file_uri (world, nullptr, CORVANE_LV2_BUNDLE "/");
+    lilv_world_load_bundle (world, bundle); // the manifest only; the data loads on demand
+    lilv_node_free (bundle);
+
+    LilvNode* uri = lilv_new_uri (world, kPluginUri);
+    auto inManifest = [world, uri] (const char* predicate) -> std::string {
+        LilvNode* p = lilv_new_uri (world, predicate);
+        LilvNode* found = lilv_world_get (world, uri, p, nullptr);
+        std::string text = found != nullptr ? lilv_node_as_string (found) : "(none)";
+        lilv_node_free (found);
+        lilv_node_free (p);
+        return text;
+    };
+    EXPECT_EQ (inManifest (LV2_CORE__minorVersion), "6");
+    EXPECT_EQ (inManifest (LV2_CORE__microVersion), "3");
+
+    const LilvPlugin* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
+    ASSERT_NE (plugin, nullptr);
+    LilvNode* email = lilv_plugin_get_author_email (plugin);
+    EXPECT_EQ (email, nullptr) << lilv_node_as_string (email);
+    lilv_node_free (email);
+    lilv_node_free (uri);
+    lilv_world_free (world);
+}
