@@ -178,7 +178,7 @@ CorvaneEditor::CorvaneEditor (Corvane& owner)
     presetsLabel = makeLabel (layout::presetsLabel.text, juce::Justification::centredLeft);
     addAndMakeVisible (*presetsLabel);
     presetsSelect = std::make_unique<juce::TextButton> ("presetsSelect");
-    presetsSelect->setButtonText (corvane.presetName.isEmpty() ? juce::String ("Default") : corvane.presetName);
+    presetsSelect->setButtonText (corvane.presetName.isEmpty() ? juce::String ("Default") : corvane.presetName.get());
     presetsSelect->setColour (juce::TextButton::buttonColourId, juce::Colour (0x00797979));
     presetsSelect->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0x00797979));
     presetsSelect->setTooltip (presetsHelp);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PlateEngine.h"
+#include "SharedText.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -83,10 +84,12 @@ public:
     static constexpr int minEditorHeight = 290, maxEditorHeight = 652;
 
     corvane::PlateEngine engine;
-    int uiWidth = 825;
-    int uiHeight = 435;
-    bool mixLock = false;
-    juce::String presetName { "Default" };
+    // Written by the editor, a state restore or a preset load, which hosts may run on
+    // different threads; read by all of them.
+    std::atomic<int> uiWidth { 825 };
+    std::atomic<int> uiHeight { 435 };
+    std::atomic<bool> mixLock { false };
+    SharedText presetName { "Default" };
 
 private:
     struct ChannelPointers

@@ -67,29 +67,11 @@ void addUris (Entry& entry)
 
 int main (int argc, char** argv)
 {
-    if (argc != 3)
-    {
-        std::cerr << "usage: corvane-lv2-presets FACTORY_FOLDER OUTPUT_FOLDER\n";
-        return 2;
-    }
     juce::ScopedJuceInitialiser_GUI juce; // the processor posts change messages
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
-    const auto root = cwd.getChildFile (argv[1]);
-    const auto out = cwd.getChildFile (argv[2]);
-    if (! root.isDirectory() || ! out.createDirectory())
-    {
-        std::cerr << "corvane-lv2-presets: no folder " << root.getFullPathName() << " or cannot create "
-                  << out.getFullPathName() << "\n";
-        return 1;
-    }
-
+    juce::File out;
     std::vector<corvane::FactoryPreset> factory;
-    juce::String error;
-    if (! corvane::readFactoryPresets (root, factory, error))
-    {
-        std::cerr << error << "\n";
-        return 1;
-    }
+    if (const int status = corvane::readToolArguments (argc, argv, "corvane-lv2-presets", out, factory))
+        return status;
 
     std::vector<Entry> entries;
     std::set<juce::String> uris, labels;

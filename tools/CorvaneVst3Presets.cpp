@@ -78,29 +78,11 @@ juce::MemoryBlock presetFile (const corvane::FactoryPreset& p)
 
 int main (int argc, char** argv)
 {
-    if (argc != 3)
-    {
-        std::cerr << "usage: corvane-vst3-presets FACTORY_FOLDER OUTPUT_FOLDER\n";
-        return 2;
-    }
     juce::ScopedJuceInitialiser_GUI juce; // the processor posts change messages
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
-    const auto root = cwd.getChildFile (argv[1]);
-    const auto out = cwd.getChildFile (argv[2]);
-    if (! root.isDirectory() || ! out.createDirectory())
-    {
-        std::cerr << "corvane-vst3-presets: no folder " << root.getFullPathName() << " or cannot create "
-                  << out.getFullPathName() << "\n";
-        return 1;
-    }
-
+    juce::File out;
     std::vector<corvane::FactoryPreset> presets;
-    juce::String error;
-    if (! corvane::readFactoryPresets (root, presets, error))
-    {
-        std::cerr << error << "\n";
-        return 1;
-    }
+    if (const int status = corvane::readToolArguments (argc, argv, "corvane-vst3-presets", out, presets))
+        return status;
     for (const auto& p : presets)
     {
         const auto file = out.getChildFile (p.folder).getChildFile (p.name + ".vstpreset");

@@ -7,6 +7,7 @@
 #include "Corvane.h"
 
 #include <algorithm>
+#include <iostream>
 #include <vector>
 
 namespace corvane
@@ -40,7 +41,7 @@ inline bool readFactoryPresets (const juce::File& root, std::vector<FactoryPrese
         if (! processor.loadPresetFile (file))
             error = "not a Corvane preset";
         else if (processor.presetName != p.name)
-            error = "presetName \"" + processor.presetName + "\" is not the file's name";
+            error = "presetName \"" + processor.presetName.get() + "\" is not the file's name";
         else
         {
             juce::String text;
@@ -58,6 +59,33 @@ inline bool readFactoryPresets (const juce::File& root, std::vector<FactoryPrese
         presets.push_back (std::move (p));
     }
     return true;
+}
+
+// The front both preset tools share: `tool FACTORY_FOLDER OUTPUT_FOLDER`, the output folder made
+// and the presets read. Returns 0 with `out` and `presets` filled, or the exit status after
+// saying on stderr what was wrong. Needs JUCE initialised (the processor posts messages).
+inline int readToolArguments (int argc, char** argv, const char* tool, juce::File& out, std::vector<FactoryPreset>& presets)
+{
+    if (argc != 3)
+    {
+        std::cerr << "usage: " << tool << " FACTORY_FOLDER OUTPUT_FOLDER\n";
+        return 2;
+    }
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const auto root = cwd.getChildFile (argv[1]);
+    out = cwd.getChildFile (argv[2]);
+    if (! root.isDirectory() || ! out.createDirectory())
+    {
+        std::cerr << tool << ": no folder " << root.getFullPathName() << " or cannot create " << out.getFullPathName() << "\n";
+        return 1;
+    }
+    juce::String error;
+    if (! readFactoryPresets (root, presets, error))
+    {
+        std::cerr << error << "\n";
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace corvane

@@ -1,9 +1,12 @@
-// The editor opened, resized and closed on the message thread while audio runs on one thread
-// and a host automates parameters from another. Bounded in time; in the sanitizer build
-// (tools/test.sh's build-fuzz) a use after free or overflow anywhere in it is reported.
+// The editor opened, resized and closed on the message thread while audio runs on one thread,
+// a host automates parameters from another and restores its state, loads presets and resets
+// from a third. Bounded in time; in the sanitizer builds (tools/test.sh's build-fuzz and
+// build-tsan) a use after free, an overflow or a data race anywhere in it is reported. The
+// audio must stay finite and bounded throughout.
 #include "EditorTestSupport.h"
 
 #include <atomic>
+#include <cmath>
 #include <random>
 #include <thread>
 
@@ -19,8 +22,17 @@ TEST_F (EditorThreads, OpenResizeCloseWhileAudioAndAutomationRun)
     processor->setRateAndBufferSizeDetails (48000.0, 256);
     processor->prepareToPlay (48000.0, 256);
 
+    // Restores and presets that differ from the defaults, taken before the threads start.
+    processor->setParameterNotifyingHost (2, 0.8f);
+    processor->setParameterNotifyingHost (6, 0.6f);
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    processor->setParameterNotifyingHost (11, 8.0f / 24.0f);
+    juce::String preset;
+    processor->getPresetAsString (preset);
+
     std::atomic<bool> stop { false };
-    std::atomic<int> blocks { 0 }, changes { 0 };
+    std::atomic<int> blocks { 0 }, changes { 0 }, hostCalls { 0 }, badSamples { 0 };
 
     std::thread audio ([&]
     {
@@ -35,6 +47,12 @@ TEST_F (EditorThreads, OpenResizeCloseWhileAudioAndAutomationRun)
             // As a host's wrapper does.
             const juce::ScopedLock lock (processor->getCallbackLock());
             processor->processBlock (buffer, midi);
+            // Input within 0.5 and a wet path that ends in a soft clip: anything near this is
+            // a fault, not a loud setting.
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    if (! (std::abs (buffer.getSample (c, i)) < 100.0f))
+                        ++badSamples;
             ++blocks;
         }
     });
@@ -51,6 +69,22 @@ TEST_F (EditorThreads, OpenResizeCloseWhileAudioAndAutomationRun)
             processor->setParameterNotifyingHost (index, (float) values() / (float) values.max());
             ++changes;
             std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+
+    // What hosts do from their own threads while audio runs: state restores, preset loads, resets.
+    std::thread hostThread ([&]
+    {
+        for (int step = 0; ! stop; ++step)
+        {
+            switch (step % 3)
+            {
+                case 0: processor->setStateInformation (state.getData(), (int) state.getSize()); break;
+                case 1: processor->loadPresetFromString (preset); break;
+                default: processor->reset(); break;
+            }
+            ++hostCalls;
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
         }
     });
 
@@ -77,6 +111,7 @@ TEST_F (EditorThreads, OpenResizeCloseWhileAudioAndAutomationRun)
     stop = true;
     audio.join();
     automation.join();
+    hostThread.join();
 
     // Nothing was lost on the way: a fresh editor shows what the processor holds.
     open();
@@ -85,7 +120,10 @@ TEST_F (EditorThreads, OpenResizeCloseWhileAudioAndAutomationRun)
         EXPECT_EQ (readout (i)->getText(), processor->getParameterText (i)) << i;
     EXPECT_GT (blocks.load(), 10);
     EXPECT_GT (changes.load(), 10);
-    std::cout << "[ stress   ] " << opened << " editors, " << blocks.load() << " blocks, " << changes.load() << " changes\n";
+    EXPECT_GT (hostCalls.load(), 10);
+    EXPECT_EQ (badSamples.load(), 0);
+    std::cout << "[ stress   ] " << opened << " editors, " << blocks.load() << " blocks, " << changes.load() << " changes, "
+              << hostCalls.load() << " restores, preset loads and resets\n";
 }
 
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
