@@ -1,8 +1,9 @@
 // Resident memory of one engine at each host rate: idle (constructed and prepared, nothing
 // processed) and running each plate type (its Type set, prepared, ten seconds of stereo noise
-// processed); then how long constructing and preparing one engine takes. Each figure comes
-// from a fresh child process, memory as the growth of the resident set read from
-// /proc/self/statm around the engine's life, so no figure inherits pages of an earlier one.
+// processed); what the lines need and hold; then how long constructing and preparing one
+// engine takes. Resident figures and times come from fresh child processes, memory as the
+// growth of the resident set read from /proc/self/statm around the engine's life, so no
+// figure inherits pages of an earlier one.
 //
 //   corvane_memory [--rate HZ]     (without --rate: 44.1, 48, 96 and 192 kHz)
 #include "PlateEngine.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -168,6 +170,23 @@ int main (int argc, char** argv)
             std::fflush (stdout);
         }
         std::printf ("\n");
+    }
+
+    // What the power-of-two capacities cost over what the types need.
+    std::printf ("\nLine memory after prepare, floats: what the longest type needs, what the lines hold\n\n");
+    std::printf ("| Rate | Needed | Allocated | Rounding |\n|---|---|---|---|\n");
+    for (int rate : rates)
+    {
+        auto e = std::make_unique<PlateEngine>();
+        e->prepare (rate);
+        long needed = 0, held = 0;
+        for (int i = 0; i < PlateEngine::kNumLines; ++i)
+        {
+            needed += e->lineNeeds[i];
+            held += e->lineAt (i).capacity();
+        }
+        std::printf ("| %g kHz | %ld (%s) | %ld (%s) | %.0f %% |\n", rate / 1000.0, needed, megabytes (needed * 4).c_str(), held,
+                     megabytes (held * 4).c_str(), 100.0 * (double) (held - needed) / (double) held);
     }
 
     std::printf ("\nConstructing and preparing one engine, microseconds (first in a fresh process; mean of the next 15)\n\n");
