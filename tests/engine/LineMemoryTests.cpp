@@ -2,6 +2,8 @@
 // more, and a block at a rate above it still reads inside its lines.
 
 #include "EngineTestSupport.h"
+#include "SingleLineTank.h"
+#include "SplitTank.h"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +156,48 @@ TEST_P (LineMemoryByType, AboveThePreparedRateTheLinesStillMakeAReverb)
     EXPECT_TRUE (allFinite (out));
     EXPECT_GT (maxAbs (out.left), 1e-3f);
     EXPECT_LT (maxAbs (out.left), 4.0f);
+}
+
+TEST (LineMemory, AboveThePreparedRate16LineReadsStayInTheirLines)
+{
+    // At the longest settings the 16-line types' reads stop a block short of their lines' ends
+    // (never reading the block just written), whether the host moved past the prepared rate
+    // or past 192 kHz. The 32-line types are checked so in Tank32.EveryDelayFitsItsLineMemory.
+    struct Row { int type; bool single; };
+    const Row types[] = { { kChrome, false }, { kSteel, false }, { kAdamantium, false }, { kRadium, false },
+                          { kCobalt, true }, { kBrass, true }, { kOsmium, true }, { kTitanium, true } };
+    struct Rates { int prepared, running; };
+    for (const Rates& rates : { Rates { 44100, 192000 }, Rates { 48000, 96000 }, Rates { 192000, 768000 } })
+        for (const Row& r : types)
+        {
+            PlateEngine e;
+            setLongest (e, r.type);
+            e.prepare (rates.prepared);
+            e.setHostRate (rates.running);
+            const TankState& t = e.tank;
+            const int n = e.current->frame.blockSamples;
+            const float reach = e.modDepthSamples + 2.0f;
+            const std::string where = std::string (plateTypeName (r.type)) + " " + std::to_string (rates.running);
+            for (int k = 0; k < 16; ++k)
+            {
+                if (r.single)
+                {
+                    const int cap = SingleLineTank::line (e, k).activeCapacity();
+                    EXPECT_LE (t.lineLengthInt[k] + n, cap) << where << " line " << k;
+                    EXPECT_LE (t.lineLength[k] + reach + (float) n, (float) cap) << where << " line " << k;
+                    continue;
+                }
+                EXPECT_LE (t.entryLength[k] + n, SplitTank::entrySegment (e, k).activeCapacity()) << where << " entry " << k;
+                const int cap = e.mainSegments[k].activeCapacity();
+                EXPECT_LE (t.mainLength[k] + n, cap) << where << " main " << k;
+                EXPECT_LE (t.mainLengthMod[k] + reach + (float) n, (float) cap) << where << " main " << k;
+            }
+            for (int j = 0; j < 10; ++j)
+            {
+                EXPECT_LE (t.diffusionDelayL[j], e.diffusionLines[j].activeCapacity()) << where << " stage " << j;
+                EXPECT_LE (t.diffusionDelayR[j], e.diffusionLines[10 + j].activeCapacity()) << where << " stage " << j;
+            }
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P (Types, LineMemoryByType, ::testing::Range (0, numBuiltPlateTypes()), typeName);
