@@ -10,10 +10,10 @@
 #include "PlateRegistry.h"
 
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -74,31 +74,41 @@ long measure (int typeIndex, int rate)
     return grown;
 }
 
-// Microseconds to construct and prepare the first engine of a fresh process, and the mean of
-// the next fifteen, kept alive as a session keeps its instances.
+// Milliseconds of CPU time (this thread's, page faults included, so other processes' load
+// counts little) to construct and prepare the first engine of a fresh process, and the median
+// of the next fifteen, kept alive as a session keeps its instances.
 struct OpenTimes
 {
     double first = 0.0, next = 0.0;
 };
 
+double threadMilliseconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return 1.0e3 * (double) t.tv_sec + 1.0e-6 * (double) t.tv_nsec;
+}
+
 OpenTimes timeOpening (int rate)
 {
-    using Clock = std::chrono::steady_clock;
     constexpr int kInstances = 16;
     std::vector<PlateEngine*> engines;
+    std::vector<double> next;
     OpenTimes t;
     for (int i = 0; i < kInstances; ++i)
     {
-        const auto start = Clock::now();
+        const double start = threadMilliseconds();
         auto* e = new PlateEngine;
         e->prepare (rate);
-        const double us = std::chrono::duration<double, std::micro> (Clock::now() - start).count();
+        const double ms = threadMilliseconds() - start;
         engines.push_back (e);
         if (i == 0)
-            t.first = us;
+            t.first = ms;
         else
-            t.next += us / (kInstances - 1);
+            next.push_back (ms);
     }
+    std::sort (next.begin(), next.end());
+    t.next = next[next.size() / 2];
     for (auto* e : engines)
         delete e;
     return t;
@@ -189,13 +199,13 @@ int main (int argc, char** argv)
                      megabytes (held * 4).c_str(), 100.0 * (double) (held - needed) / (double) held);
     }
 
-    std::printf ("\nConstructing and preparing one engine, microseconds (first in a fresh process; mean of the next 15)\n\n");
+    std::printf ("\nConstructing and preparing one engine, milliseconds of CPU time (the first in a fresh process; the median of the next 15)\n\n");
     std::printf ("| Rate | First | Next |\n|---|---|---|\n");
     for (int rate : rates)
     {
         OpenTimes times;
         ok = inChild ([rate] { return timeOpening (rate); }, times) && ok;
-        std::printf ("| %g kHz | %.0f | %.0f |\n", rate / 1000.0, times.first, times.next);
+        std::printf ("| %g kHz | %.1f | %.1f |\n", rate / 1000.0, times.first, times.next);
     }
     return ok ? 0 : 1;
 }
