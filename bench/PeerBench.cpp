@@ -426,11 +426,12 @@ LilvWorld* loadWorld (const std::string& corvaneBundle, LilvNode*& bundle, const
     return world;
 }
 
-// Peak resident set of this process (VmHWM), and what the mappings of files whose path holds
-// `library` have resident (its code and data pages), in bytes.
+// Peak resident set of this process (VmHWM) and, now, what is resident of the mappings of
+// files whose path holds `library` (its code and data pages), of all files, and of the rest
+// (heap, stacks), in bytes.
 struct Resident
 {
-    long peak = -1, library = 0;
+    long peak = -1, library = 0, files = 0, anonymous = 0;
 };
 
 Resident residentNow (const std::string& library)
@@ -444,19 +445,25 @@ Resident residentNow (const std::string& library)
                 r.peak = std::atol (line + 6) * 1024;
         std::fclose (f);
     }
-    if (library.empty())
-        return r;
     if (FILE* f = std::fopen ("/proc/self/smaps", "r"))
     {
         char line[1024];
-        bool inLibrary = false;
+        bool inLibrary = false, inFile = false;
         while (std::fgets (line, sizeof line, f) != nullptr)
         {
             unsigned long from, to;
             if (std::sscanf (line, "%lx-%lx ", &from, &to) == 2)
-                inLibrary = std::strstr (line, library.c_str()) != nullptr;
-            else if (inLibrary && std::strncmp (line, "Rss:", 4) == 0)
-                r.library += std::atol (line + 4) * 1024;
+            {
+                inLibrary = ! library.empty() && std::strstr (line, library.c_str()) != nullptr;
+                inFile = std::strchr (line, '/') != nullptr;
+            }
+            else if (std::strncmp (line, "Rss:", 4) == 0)
+            {
+                const long bytes = std::atol (line + 4) * 1024;
+                (inFile ? r.files : r.anonymous) += bytes;
+                if (inLibrary)
+                    r.library += bytes;
+            }
         }
         std::fclose (f);
     }
@@ -484,7 +491,7 @@ Resident hostWithOneInstance (const Settings& settings, int which)
         library = library.substr (library.find_last_of ('/') + 1);
     }
     if (which == 0)
-        r = residentNow ({});
+        r = residentNow ("");
     else if (chosen != nullptr)
     {
         Plugin p (world, chosen, features, settings.rate, settings.block);
@@ -536,15 +543,19 @@ int reportMemory (const Settings& settings)
     }
     std::printf ("What one instance adds to an LV2 host (lilv, %.0f Hz, block %d, 2 s of stereo noise): peak resident "
                  "set of the host with it minus the host's alone (%.1f MB)\n\n", settings.rate, settings.block, harness.peak / 1.0e6);
-    std::printf ("| Plug-in | Adds | Of which its library's pages |\n|---|---|---|\n");
-    std::printf ("| Corvane (%s) | %.1f MB | %.1f MB |\n", settings.corvaneBundle.c_str(), (corvane.peak - harness.peak) / 1.0e6,
-                 corvane.library / 1.0e6);
+    std::printf ("| Plug-in | Adds (peak) | Its library's pages | Other files' pages | Heap and stacks |\n|---|---|---|---|---|\n");
+    auto row = [&harness] (const std::string& name, const Resident& r) {
+        std::printf ("| %s | %.1f MB | %.1f MB | %.1f MB | %.1f MB |\n", name.c_str(), (r.peak - harness.peak) / 1.0e6,
+                     r.library / 1.0e6, (r.files - r.library - harness.files) / 1.0e6, (r.anonymous - harness.anonymous) / 1.0e6);
+    };
+    row ("Corvane (" + settings.corvaneBundle + ")", corvane);
     if (peer.peak < 0)
     {
         std::fprintf (stderr, "Dragonfly Plate (urn:dragonfly:plate) is not installed or did not run; skipped.\n");
         return kExitSkipped;
     }
-    std::printf ("| Dragonfly Plate | %.1f MB | %.1f MB |\n", (peer.peak - harness.peak) / 1.0e6, peer.library / 1.0e6);
+    row ("Dragonfly Plate", peer);
+    std::printf ("\nThe last three columns: what is resident at the end beyond the harness's alone.\n");
     return 0;
 }
 
