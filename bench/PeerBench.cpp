@@ -3,8 +3,14 @@
 // same machine load. Prints each one's realtime factor (seconds of audio per CPU second of the
 // processing thread) and the ratio Corvane / peer.
 //
+// With --memory, what one instance of each adds to the host instead: three child processes
+// load the same lilv world, two of them run one instance for two seconds, and each reports
+// its peak resident set; a plug-in's figure is its child's peak minus the harness's alone.
+// --corvane-bundle measures another build's LV2 bundle (an older one, say).
+//
 //   corvane_peer_bench [--rate HZ] [--block N] [--seconds S] [--rounds N]
 //                      [--type NAME | --all-types]
+//   corvane_peer_bench --memory [--rate HZ] [--block N] [--corvane-bundle DIR]
 //
 // Exits 77 when Dragonfly Plate is not installed, 1 when a plug-in cannot run or a Type
 // setting does not take.
@@ -19,6 +25,9 @@
 #include <lv2/patch/patch.h>
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -46,6 +55,8 @@ struct Settings
     int rounds = 7;
     std::string type = "Chrome";
     bool allTypes = false;
+    bool memory = false;
+    std::string corvaneBundle = CORVANE_LV2_BUNDLE;
 };
 
 struct UridTable
@@ -346,6 +357,10 @@ bool parseArgs (int argc, char** argv, Settings& s)
         const bool hasValue = i + 1 < argc;
         if (arg == "--all-types")
             s.allTypes = true;
+        else if (arg == "--memory")
+            s.memory = true;
+        else if (arg == "--corvane-bundle" && hasValue)
+            s.corvaneBundle = argv[++i];
         else if (arg == "--rate" && hasValue)
             s.rate = std::atof (argv[++i]);
         else if (arg == "--block" && hasValue)
@@ -369,6 +384,179 @@ bool libraryInBundle (const LilvPlugin* plugin, const LilvNode* bundle)
     const std::string library = lilv_node_as_uri (lilv_plugin_get_library_uri (plugin));
     const std::string folder = lilv_node_as_uri (bundle);
     return library.compare (0, folder.size(), folder) == 0;
+}
+
+// A world of Corvane's bundle and Dragonfly Plate's alone (where found); `bundle` is the
+// node of Corvane's, for the caller to check and free.
+LilvWorld* loadWorld (const std::string& corvaneBundle, LilvNode*& bundle, const LilvPlugin*& corvanePlugin,
+                      const LilvPlugin*& peerPlugin)
+{
+    // Dragonfly Plate's bundle, found among everything installed ...
+    std::string peerBundle;
+    {
+        LilvWorld* scan = lilv_world_new();
+        lilv_world_load_all (scan);
+        LilvNode* uri = lilv_new_uri (scan, kPeerUri);
+        if (const LilvPlugin* p = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (scan), uri))
+            peerBundle = lilv_node_as_uri (lilv_plugin_get_bundle_uri (p));
+        lilv_node_free (uri);
+        lilv_world_free (scan);
+    }
+    // ... then a world of that bundle and ours alone: where Corvane is also installed (~/.lv2),
+    // lilv would keep this bundle's description but could load the installed library.
+    LilvWorld* world = lilv_world_new();
+    lilv_world_load_specifications (world);
+    lilv_world_load_plugin_classes (world);
+    bundle = lilv_new_file_uri (world, nullptr, (corvaneBundle + "/").c_str());
+    lilv_world_load_bundle (world, bundle);
+    if (! peerBundle.empty())
+    {
+        LilvNode* peer = lilv_new_uri (world, peerBundle.c_str());
+        lilv_world_load_bundle (world, peer);
+        lilv_node_free (peer);
+    }
+
+    const LilvPlugins* all = lilv_world_get_all_plugins (world);
+    LilvNode* corvaneUri = lilv_new_uri (world, kCorvaneUri);
+    LilvNode* peerUri = lilv_new_uri (world, kPeerUri);
+    corvanePlugin = lilv_plugins_get_by_uri (all, corvaneUri);
+    peerPlugin = lilv_plugins_get_by_uri (all, peerUri);
+    lilv_node_free (corvaneUri);
+    lilv_node_free (peerUri);
+    return world;
+}
+
+// Peak resident set of this process (VmHWM) and, now, what is resident of the mappings of
+// files whose path holds `library` (its code and data pages), of all files, and of the rest
+// (heap, stacks), in bytes.
+struct Resident
+{
+    long peak = -1, library = 0, files = 0, anonymous = 0;
+};
+
+Resident residentNow (const std::string& library)
+{
+    Resident r;
+    if (FILE* f = std::fopen ("/proc/self/status", "r"))
+    {
+        char line[256];
+        while (std::fgets (line, sizeof line, f) != nullptr)
+            if (std::strncmp (line, "VmHWM:", 6) == 0)
+                r.peak = std::atol (line + 6) * 1024;
+        std::fclose (f);
+    }
+    if (FILE* f = std::fopen ("/proc/self/smaps", "r"))
+    {
+        char line[1024];
+        bool inLibrary = false, inFile = false;
+        while (std::fgets (line, sizeof line, f) != nullptr)
+        {
+            unsigned long from, to;
+            if (std::sscanf (line, "%lx-%lx ", &from, &to) == 2)
+            {
+                inLibrary = ! library.empty() && std::strstr (line, library.c_str()) != nullptr;
+                inFile = std::strchr (line, '/') != nullptr;
+            }
+            else if (std::strncmp (line, "Rss:", 4) == 0)
+            {
+                const long bytes = std::atol (line + 4) * 1024;
+                (inFile ? r.files : r.anonymous) += bytes;
+                if (inLibrary)
+                    r.library += bytes;
+            }
+        }
+        std::fclose (f);
+    }
+    return r;
+}
+
+// In a child process: the world loaded, then (for `which` 1 Corvane, 2 Dragonfly Plate) one
+// instance running two seconds of noise. `peak` is -1 when that plug-in is missing or fails.
+Resident hostWithOneInstance (const Settings& settings, int which)
+{
+    LilvNode* bundle = nullptr;
+    const LilvPlugin* corvanePlugin = nullptr;
+    const LilvPlugin* peerPlugin = nullptr;
+    LilvWorld* world = loadWorld (settings.corvaneBundle, bundle, corvanePlugin, peerPlugin);
+    HostFeatures features (settings.rate, settings.block);
+    std::vector<float> left, right;
+    makeNoise (settings.rate, left, right);
+
+    Resident r;
+    const LilvPlugin* chosen = which == 1 ? corvanePlugin : which == 2 ? peerPlugin : nullptr;
+    std::string library;
+    if (chosen != nullptr)
+    {
+        library = lilv_node_as_uri (lilv_plugin_get_library_uri (chosen));
+        library = library.substr (library.find_last_of ('/') + 1);
+    }
+    if (which == 0)
+        r = residentNow ("");
+    else if (chosen != nullptr)
+    {
+        Plugin p (world, chosen, features, settings.rate, settings.block);
+        if (p.ok())
+        {
+            std::size_t pos = 0;
+            p.run (left, right, pos, ((std::int64_t) (2.0 * settings.rate) / settings.block + 1) * settings.block);
+            if (OutputCheck (p).sound())
+                r = residentNow (library);
+        }
+    }
+    lilv_node_free (bundle);
+    lilv_world_free (world);
+    return r;
+}
+
+Resident inChild (const Settings& settings, int which)
+{
+    Resident r;
+    int pipeEnds[2];
+    if (pipe (pipeEnds) != 0)
+        return r;
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        close (pipeEnds[0]);
+        const Resident value = hostWithOneInstance (settings, which);
+        const bool written = write (pipeEnds[1], &value, sizeof value) == (ssize_t) sizeof value;
+        _exit (written ? 0 : 1);
+    }
+    close (pipeEnds[1]);
+    if (child < 0 || read (pipeEnds[0], &r, sizeof r) != (ssize_t) sizeof r)
+        r = Resident {};
+    close (pipeEnds[0]);
+    if (child > 0)
+        waitpid (child, nullptr, 0);
+    return r;
+}
+
+int reportMemory (const Settings& settings)
+{
+    const Resident harness = inChild (settings, 0);
+    const Resident corvane = inChild (settings, 1);
+    const Resident peer = inChild (settings, 2);
+    if (harness.peak < 0 || corvane.peak < 0)
+    {
+        std::fprintf (stderr, "the harness or Corvane (%s) did not run\n", settings.corvaneBundle.c_str());
+        return 1;
+    }
+    std::printf ("What one instance adds to an LV2 host (lilv, %.0f Hz, block %d, 2 s of stereo noise): peak resident "
+                 "set of the host with it minus the host's alone (%.1f MB)\n\n", settings.rate, settings.block, harness.peak / 1.0e6);
+    std::printf ("| Plug-in | Adds (peak) | Its library's pages | Other files' pages | Heap and stacks |\n|---|---|---|---|---|\n");
+    auto row = [&harness] (const std::string& name, const Resident& r) {
+        std::printf ("| %s | %.1f MB | %.1f MB | %.1f MB | %.1f MB |\n", name.c_str(), (r.peak - harness.peak) / 1.0e6,
+                     r.library / 1.0e6, (r.files - r.library - harness.files) / 1.0e6, (r.anonymous - harness.anonymous) / 1.0e6);
+    };
+    row ("Corvane (" + settings.corvaneBundle + ")", corvane);
+    if (peer.peak < 0)
+    {
+        std::fprintf (stderr, "Dragonfly Plate (urn:dragonfly:plate) is not installed or did not run; skipped.\n");
+        return kExitSkipped;
+    }
+    row ("Dragonfly Plate", peer);
+    std::printf ("\nThe last three columns: what is resident at the end beyond the harness's alone.\n");
+    return 0;
 }
 
 struct TypeResult
@@ -400,38 +588,13 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    // Dragonfly Plate's bundle, found among everything installed ...
-    std::string peerBundle;
-    {
-        LilvWorld* scan = lilv_world_new();
-        lilv_world_load_all (scan);
-        LilvNode* uri = lilv_new_uri (scan, kPeerUri);
-        if (const LilvPlugin* p = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (scan), uri))
-            peerBundle = lilv_node_as_uri (lilv_plugin_get_bundle_uri (p));
-        lilv_node_free (uri);
-        lilv_world_free (scan);
-    }
-    // ... then a world of that bundle and ours alone: where Corvane is also installed (~/.lv2),
-    // lilv would keep this bundle's description but could load the installed library.
-    LilvWorld* world = lilv_world_new();
-    lilv_world_load_specifications (world);
-    lilv_world_load_plugin_classes (world);
-    LilvNode* bundle = lilv_new_file_uri (world, nullptr, CORVANE_LV2_BUNDLE "/");
-    lilv_world_load_bundle (world, bundle);
-    if (! peerBundle.empty())
-    {
-        LilvNode* peer = lilv_new_uri (world, peerBundle.c_str());
-        lilv_world_load_bundle (world, peer);
-        lilv_node_free (peer);
-    }
+    if (settings.memory)
+        return reportMemory (settings);
 
-    const LilvPlugins* all = lilv_world_get_all_plugins (world);
-    LilvNode* corvaneUri = lilv_new_uri (world, kCorvaneUri);
-    LilvNode* peerUri = lilv_new_uri (world, kPeerUri);
-    const LilvPlugin* corvanePlugin = lilv_plugins_get_by_uri (all, corvaneUri);
-    const LilvPlugin* peerPlugin = lilv_plugins_get_by_uri (all, peerUri);
-    lilv_node_free (corvaneUri);
-    lilv_node_free (peerUri);
+    LilvNode* bundle = nullptr;
+    const LilvPlugin* corvanePlugin = nullptr;
+    const LilvPlugin* peerPlugin = nullptr;
+    LilvWorld* world = loadWorld (settings.corvaneBundle, bundle, corvanePlugin, peerPlugin);
 
     int status = 0;
     auto fail = [&] (int code, const char* message) {
@@ -440,9 +603,9 @@ int main (int argc, char** argv)
     };
 
     if (corvanePlugin == nullptr || ! lilv_node_equals (lilv_plugin_get_bundle_uri (corvanePlugin), bundle))
-        fail (1, "Corvane's LV2 bundle is not in the build tree (" CORVANE_LV2_BUNDLE "); build Corvane_LV2");
+        fail (1, ("Corvane's LV2 bundle is not in " + settings.corvaneBundle + "; build Corvane_LV2").c_str());
     else if (! libraryInBundle (corvanePlugin, bundle))
-        fail (1, "Corvane's library would load from another bundle than the build tree's (" CORVANE_LV2_BUNDLE ")");
+        fail (1, ("Corvane's library would load from another bundle than " + settings.corvaneBundle).c_str());
     else if (peerPlugin == nullptr)
         fail (kExitSkipped, "Dragonfly Plate (urn:dragonfly:plate) is not installed; skipped. "
                             "tools/install-deps.sh installs it (Debian package dragonfly-reverb-lv2).");

@@ -10,7 +10,8 @@ namespace corvane
 constexpr int kMaxBlock = 128; // longest block any run handles (one high-rate frame block)
 constexpr std::size_t kCacheLineBytes = 64;
 
-// A zeroed heap array on whole cache lines, sized once. Owners allocate at construction only.
+// A zeroed heap array on whole cache lines. Owners allocate only where the audio thread is not
+// running (construction, prepare).
 template <typename T>
 class AlignedArray
 {

@@ -61,6 +61,11 @@ void DelayLine::setCapacity (int requestedLength)
 
 void DelayLine::setActiveLength (int length, bool cleared)
 {
+    if (sizing)
+    {
+        longestAsked = std::max (longestAsked, length);
+        return;
+    }
     int active = 1;
     while (active < length && active < capacity_)
         active <<= 1;
@@ -73,9 +78,25 @@ void DelayLine::setActiveLength (int length, bool cleared)
     writeIndex &= mask;
 }
 
+void DelayLine::beginSizing()
+{
+    sizing = true;
+    longestAsked = 1;
+    sizingMask = mask;
+    mask = kMaxCapacity - 1;
+}
+
+int DelayLine::endSizing()
+{
+    sizing = false;
+    mask = sizingMask;
+    return longestAsked;
+}
+
 void DelayLine::clear()
 {
-    std::fill (origin, origin + mask + 1, 0.0f);
+    if (origin != nullptr)
+        std::fill (origin, origin + mask + 1, 0.0f);
     std::fill (tapState, tapState + kTaps, 0.0f);
     // The first modulated read glides from where a new line's would, not from where the
     // line stood before: what follows a clear must not depend on what came before it.

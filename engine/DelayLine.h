@@ -13,9 +13,11 @@ class DelayLine
 public:
     static constexpr int kTaps = 32;
 
-    DelayLine() { setCapacity (32768); }
+    // No memory until setCapacity.
+    DelayLine() = default;
 
-    // Rounds up to a power of two; allocates only when the capacity actually changes.
+    // Rounds up to a power of two; allocates (and zeroes) only when the capacity actually
+    // changes, growing or shrinking. Never on the audio thread.
     void setCapacity (int requestedLength);
     // Uses only the first power of two >= length of the allocated memory (never more than the
     // capacity), so a type whose lines are short keeps its write heads inside the caches.
@@ -25,6 +27,13 @@ public:
     // clear of what the old type used).
     void setActiveLength (int length, bool cleared = false);
     int activeCapacity() const { return mask + 1; }
+
+    // Sizing: until endSizing() the line claims to hold any length and only notes the longest
+    // active length asked of it, so a type's own setup can tell how much memory it needs. Its
+    // memory must be neither read nor written meanwhile.
+    void beginSizing();
+    // Returns the longest active length asked for since beginSizing() (at least 1).
+    int endSizing();
 
     // Zeroes memory and read state (a new line's); keeps capacity and write index.
     void clear();
@@ -84,8 +93,10 @@ private:
     int writeIndex = 0;
     int mask = 0;
     int capacity_ = 0;
+    bool sizing = false;
+    int sizingMask = 0, longestAsked = 1;
     float tapState[kTaps] {};
-    float rampDelay_[kTaps];
+    float rampDelay_[kTaps] {};
 };
 
 } // namespace corvane

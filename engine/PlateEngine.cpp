@@ -1,6 +1,7 @@
 // Construction, adopting a host rate, clearing, and the initialisation every plate type shares.
 
 #include "PlateEngine.h"
+#include "PlateRegistry.h"
 #include "PortableMath.h"
 
 #include <algorithm>
@@ -17,18 +18,14 @@ constexpr int kRateDependentParams[] = { kModRate, kModDepth, kHighEqFreq, kHigh
 // Hosts below or above these rates get the nearest one; keeps every coefficient finite.
 constexpr float kMinHostRate = 8000.0f;
 constexpr float kMaxHostRate = 768000.0f;
+// The highest rate the line memory grows for.
+constexpr float kMaxMemoryRate = 192000.0f;
 } // namespace
 
 PlateEngine::PlateEngine()
 {
     fillParamTable (params);
 
-    // Final capacities straight away (3,932,160 floats); later clears never reallocate.
-    for (auto& line : preDelayLine)
-        line.setCapacity (65536);
-    for (int j = 0; j < 20; ++j)
-        diffusionLines[j].setCapacity (diffusionLineCapacity (j));
-    setLineCapacities();
     dispersionState.allocate (kDispersionSections);
     batchL.allocate (kMaxBatchSamples);
     batchR.allocate (kMaxBatchSamples);
@@ -38,6 +35,8 @@ PlateEngine::PlateEngine()
     requestedRate = 48000;
     internalRate = 24000.0f;
     controlBlock = 32.0f;
+    // Enough for tools and tests to run at once; a host's prepare resizes it for its rate.
+    reserveLineMemory (requestedRate);
     updateSmoothingCoefs();
 
     // Build Chrome from the default settings, then put the "never set" markers back so the
@@ -61,8 +60,20 @@ float PlateEngine::internalRateFor (const FrameProfile& frame, float hostRateHz)
 
 void PlateEngine::prepare (int hostRateHz)
 {
-    if (hostRateHz == requestedRate)
-        return;
+    // New memory needs the running type to limit its lines again, even at the same rate.
+    const bool resized = reserveLineMemory (hostRateHz);
+    if (resized || hostRateHz != requestedRate)
+        adoptRate (hostRateHz);
+}
+
+void PlateEngine::setHostRate (int hostRateHz)
+{
+    if (hostRateHz != requestedRate)
+        adoptRate (hostRateHz);
+}
+
+void PlateEngine::adoptRate (int hostRateHz)
+{
     requestedRate = hostRateHz;
     hostRate = std::clamp ((float) hostRateHz, kMinHostRate, kMaxHostRate);
     highRate = hostRate > 50000.0f;
@@ -79,6 +90,69 @@ void PlateEngine::prepare (int hostRateHz)
     }
     clear();
     updateSmoothingCoefs();
+}
+
+DelayLine& PlateEngine::lineAt (int i)
+{
+    if (i < 2)
+        return preDelayLine[i];
+    if (i < 22)
+        return diffusionLines[i - 2];
+    if (i < 54)
+        return mainSegments[i - 22];
+    return entrySegments[i - 54];
+}
+
+bool PlateEngine::reserveLineMemory (int hostRateHz)
+{
+    // Above 192 kHz the lines stay as long as there, and delays read as far back as they hold.
+    const int rate = (int) std::clamp ((float) hostRateHz, kMinHostRate, kMaxMemoryRate);
+    if (rate == memoryRate)
+        return false;
+    measureLineNeeds ((float) rate, lineNeeds);
+    for (int i = 0; i < kNumLines; ++i)
+        lineAt (i).setCapacity (lineNeeds[i]);
+    memoryRate = rate;
+    return true;
+}
+
+void PlateEngine::measureLineNeeds (float rate, int* needs)
+{
+    const PlateTypeDef* const running = current;
+    const float savedHostRate = hostRate, savedInternalRate = internalRate, savedBlock = controlBlock;
+    const bool savedHighRate = highRate;
+    const int savedType = type;
+
+    for (int i = 0; i < kNumLines; ++i)
+        lineAt (i).beginSizing();
+    auto measure = [this, rate] (const PlateTypeDef& def) {
+        current = &def;
+        type = def.type;
+        hostRate = rate;
+        highRate = rate > 50000.0f;
+        internalRate = internalRateFor (def.frame, rate);
+        controlBlock = (float) def.frame.blockSamples;
+        setPreDelayMemory (def);
+        if (def.setConstants != nullptr)
+            def.setConstants (*this);
+    };
+    bool runningIsBuilt = running == nullptr;
+    for (int t = 0; t < numBuiltPlateTypes(); ++t)
+    {
+        measure (builtPlateType (t));
+        runningIsBuilt = runningIsBuilt || running == &builtPlateType (t);
+    }
+    if (! runningIsBuilt) // a type of a test's own
+        measure (*running);
+    for (int i = 0; i < kNumLines; ++i)
+        needs[i] = lineAt (i).endSizing();
+
+    current = running;
+    type = savedType;
+    hostRate = savedHostRate;
+    internalRate = savedInternalRate;
+    controlBlock = savedBlock;
+    highRate = savedHighRate;
 }
 
 void PlateEngine::clear()
@@ -143,18 +217,13 @@ void PlateEngine::clear()
     gainsPrimed = false;
     for (int i = 0; i < 4; ++i)
         tank.modDepthSmoothed[i] = lfoDepths[i];
-
-    // A no-op after construction; kept so the capacities are stated in one place.
-    setLineCapacities();
 }
 
-void PlateEngine::setLineCapacities()
+void PlateEngine::setPreDelayMemory (const PlateTypeDef& def)
 {
-    for (int k = 0; k < 32; ++k)
-    {
-        mainSegments[k].setCapacity (mainSegmentCapacity (k));
-        entrySegments[k].setCapacity (entrySegmentCapacity (k));
-    }
+    // 500 ms at this rate.
+    for (auto& line : preDelayLine)
+        line.setActiveLength ((int) (500.0f * internalRate / 1000.0f) + 4 * def.frame.blockSamples + 8);
 }
 
 void PlateEngine::updateSmoothingCoefs()
@@ -173,14 +242,13 @@ void PlateEngine::initType (const PlateTypeDef& def)
     internalRate = internalRateFor (def.frame, hostRate);
     controlBlock = (float) def.frame.blockSamples;
 
-    // Full memory unless the type limits its lines; the pre-delay needs 500 ms at this rate.
+    // Full memory unless the type limits its lines.
     for (DelayLine* pool : { mainSegments, entrySegments })
         for (int k = 0; k < 32; ++k)
             pool[k].setActiveLength (pool[k].capacity());
     for (auto& line : diffusionLines)
         line.setActiveLength (line.capacity());
-    for (auto& line : preDelayLine)
-        line.setActiveLength ((int) (500.0f * internalRate / 1000.0f) + 4 * def.frame.blockSamples + 8);
+    setPreDelayMemory (def);
 
     wetScale = def.frame.wetScale;
     inputAllpassFreqHz = def.frame.inputAllpassFreqHz;

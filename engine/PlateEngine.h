@@ -4,6 +4,7 @@
 #include "DelayLine.h"
 #include "Filters.h"
 #include "Halfband.h"
+#include "Noise.h"
 #include "ParameterTable.h"
 #include "PlateProfile.h"
 #include "PlateType.h"
@@ -16,16 +17,28 @@ namespace corvane
 {
 
 // The whole reverb: parameter table, derived values, memories and the plate kernels.
-// Everything is allocated by the constructor; nothing after that.
+// Memory is allocated by the constructor and by prepare, never by anything the audio thread
+// calls.
 class PlateEngine
 {
 public:
+    // Ready to run at 48 kHz: the line memory is sized for that rate.
     PlateEngine();
     PlateEngine (const PlateEngine&) = delete;
     PlateEngine& operator= (const PlateEngine&) = delete;
 
-    // Adopts a host rate; costs one comparison when the rate is unchanged.
+    // Sizes the line memory for what the longest type needs at this host rate (Size 200 %,
+    // full modulation; above 192 kHz, what it needs at 192 kHz), allocating and zeroing it
+    // when that changes, then adopts the rate. Not for the audio thread.
     void prepare (int hostRateHz);
+
+    // Adopts a host rate on the audio thread: allocates nothing and costs one comparison when
+    // the rate is unchanged. Above the rate the memory was prepared for, a delay that would
+    // outgrow its line reads as far back as the line holds.
+    void setHostRate (int hostRateHz);
+
+    // The host rate the line memory is sized for.
+    int preparedRate() const { return memoryRate; }
 
     // Silences the tank and restarts the modulation, the noise and the frame block's phase;
     // keeps parameters and coefficients. What a host's reset runs.
@@ -97,7 +110,6 @@ public:
     WorkBuffer ioBufferL, ioBufferR;
     int ioPosition = 0;
     static constexpr float kDenormalOffset = 1.0e-15f;
-    static constexpr std::int32_t kNoiseSeed = 1235;
     float denormalOffset[2] { kDenormalOffset, kDenormalOffset };
     std::int32_t noiseSeeds[2] { kNoiseSeed, kNoiseSeed };
 
@@ -115,6 +127,12 @@ public:
     DelayLine diffusionLines[20];
     DelayLine mainSegments[32];
     DelayLine entrySegments[32];
+    static constexpr int kNumLines = 2 + 20 + 32 + 32; // every DelayLine above, in that order
+    DelayLine& lineAt (int i);
+    const DelayLine& lineAt (int i) const { return const_cast<PlateEngine*> (this)->lineAt (i); }
+    // Per line, the longest active length any type asks of it at the prepared rate; its
+    // capacity is the power of two at or above.
+    int lineNeeds[kNumLines] {};
     static constexpr int kDispersionSections = 8192;
     AlignedArray<float> dispersionState; // one state per section; all share dispersionCoef
 
@@ -128,6 +146,8 @@ public:
     AlignedArray<float> batchL, batchR;
 
 private:
+    int memoryRate = 0;
+
     void mixWithWet (const float* inL, const float* inR, float* outL, float* outR, int n, float* ioL, float* ioR);
     void runFrameBlocks (const PlateTypeDef& def, int stages, const float* nextL, const float* nextR, int blocks);
     void runTankBlock (const PlateTypeDef& def, const float* inL, const float* inR);
@@ -135,7 +155,14 @@ private:
     // The peak and the modulation; with `tone`, its shelves first, in the same pass.
     void hostRateStages (const HostRateStages& stages, float* left, float* right, int n, ToneShelves* tone = nullptr);
     void updateSmoothingCoefs();
-    void setLineCapacities();
+    void adoptRate (int hostRateHz);
+    // The lines' longest active lengths at `hostRateHz` over every built type (and the running
+    // one), found by running each type's own line limits on sizing lines. Overwrites the tank's
+    // constants: the running type must be set up again after.
+    void measureLineNeeds (float hostRateHz, int* needs);
+    // Sizes the lines for `hostRateHz` (see prepare); whether their memory changed.
+    bool reserveLineMemory (int hostRateHz);
+    void setPreDelayMemory (const PlateTypeDef& def);
     void updateLowShelf();
     void updateHighShelf();
 };

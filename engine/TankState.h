@@ -64,21 +64,4 @@ struct TankState
     float pairRotation[3];
 };
 
-// Line memory in floats, sized for the longest lines of every type at a 192 kHz host (a 48 kHz
-// tank) and Size 200 %, so no line wraps onto itself there; the 32-line types need the large
-// top groups.
-constexpr int entrySegmentCapacity (int line)
-{
-    return line < 20 ? 16384 : line < 24 ? 32768 : line < 28 ? 65536 : 131072;
-}
-constexpr int mainSegmentCapacity (int line)
-{
-    return line < 16 ? 32768 : line < 28 ? 65536 : 131072;
-}
-// Lines 0..9 are the left chain, 10..19 the right; the last stage of each is the long one.
-constexpr int diffusionLineCapacity (int line)
-{
-    return line % kDiffusionStages == kDiffusionStages - 1 ? 65536 : 32768;
-}
-
 } // namespace corvane

@@ -48,6 +48,20 @@ void SingleLineTank::constants (PlateEngine& e, const Tank16Table& table)
 void SingleLineTank::size (PlateEngine& e, const Tank16Table& table)
 {
     tank16Lengths (e, table);
+
+    // Above the prepared rate a line reads as far back as it holds, never onto the block just
+    // written; up to it nothing comes near the end of the memory.
+    TankState& t = e.tank;
+    const int n = e.current != nullptr ? e.current->frame.blockSamples : 32;
+    const int reach = (int) (128.0f * e.internalRate / e.hostRate) + 2;
+    for (int k = 0; k < kLines; ++k)
+    {
+        const int room = line (e, k).activeCapacity() - n;
+        t.lineLengthInt[k] = std::min (t.lineLengthInt[k], room);
+        t.lineLength[k] = std::min (t.lineLength[k], (float) (room - reach));
+    }
+    tank16FitDiffusionToMemory (e);
+
     tank16Decay (e, table);
 }
 

@@ -63,6 +63,19 @@ void SplitTank::size (PlateEngine& e, const Tank16Table& table)
         t.mainLengthMod[k] = t.lineLength[k] - t.tapLength[k] + table.mainLengthOffsetSamples;
     }
 
+    // Above the prepared rate a line reads as far back as it holds, never onto the block just
+    // written; up to it nothing comes near the end of the memory.
+    const int n = e.current != nullptr ? e.current->frame.blockSamples : 32;
+    const int reach = (int) (128.0f * e.internalRate / e.hostRate) + 2;
+    for (int k = 0; k < kLines; ++k)
+    {
+        t.entryLength[k] = std::min (t.entryLength[k], entrySegment (e, k).activeCapacity() - n);
+        const int main = e.mainSegments[k].activeCapacity() - n;
+        t.mainLength[k] = std::min (t.mainLength[k], main);
+        t.mainLengthMod[k] = std::min (t.mainLengthMod[k], (float) (main - reach));
+    }
+    tank16FitDiffusionToMemory (e);
+
     tank16Decay (e, table);
 }
 

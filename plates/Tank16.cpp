@@ -532,6 +532,17 @@ void tank16LimitDiffusionMemory (PlateEngine& e, int marginSamples, bool cleared
         line.setActiveLength (longest + marginSamples, cleared);
 }
 
+void tank16FitDiffusionToMemory (PlateEngine& e)
+{
+    TankState& t = e.tank;
+    const int left = e.diffusionLines[0].activeCapacity(), right = e.diffusionLines[kDiffusionStages].activeCapacity();
+    for (int j = 0; j < kDiffusionStages; ++j)
+    {
+        t.diffusionDelayL[j] = std::min (t.diffusionDelayL[j], left);
+        t.diffusionDelayR[j] = std::min (t.diffusionDelayR[j], right);
+    }
+}
+
 void tank16Decay (PlateEngine& e, const Tank16Table& table)
 {
     applyDecayTables (e, table, kLines);

@@ -63,6 +63,9 @@ void tank16Lengths (PlateEngine& e, const Tank16Table& table);
 // Lets the diffusion lines use only what the current lengths need plus `marginSamples`; run
 // with the lengths of the longest Size. `cleared` as DelayLine::setActiveLength.
 void tank16LimitDiffusionMemory (PlateEngine& e, int marginSamples, bool cleared = false);
+// Above the rate the lines were prepared for, keeps the diffusion delays within their memory
+// (a stage then loops over its whole line); the running sums keep their lengths.
+void tank16FitDiffusionToMemory (PlateEngine& e);
 // Damping gains, output gain and the frame's tone gains for engine.decaySeconds.
 void tank16Decay (PlateEngine& e, const Tank16Table& table);
 // The slowest 60 dB decay of any band, in seconds, at engine.decaySeconds and the current lengths.

@@ -14,6 +14,8 @@ namespace
 {
 bool isValidIndex (int index) { return index >= 0 && index < kNumParams; }
 
+int hostRate (double sampleRate) { return (int) (float) sampleRate; }
+
 void copyThrough (const float* inL, const float* inR, float* outL, float* outR, int numSamples)
 {
     // Sample by sample, left then right: with one output channel the right copy wins,
@@ -47,9 +49,14 @@ Corvane::~Corvane() = default;
 
 const juce::String Corvane::getName() const { return "Corvane"; }
 
-void Corvane::prepareToPlay (double, int)
+void Corvane::prepareToPlay (double sampleRate, int)
 {
-    reset();
+    {
+        // Resizing the lines must not meet a parameter change from another thread.
+        const juce::ScopedLock lock (getCallbackLock());
+        engine.prepare (hostRate (sampleRate));
+        engine.clear();
+    }
     announceParameterValues();
 }
 
@@ -87,8 +94,8 @@ void Corvane::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
     if (numSamples <= 0 || buffer.getNumChannels() < 1)
         return;
 
-    const float rate = (float) getSampleRate();
-    engine.prepare ((int) rate);
+    // Hosts may change the rate without preparing again; the lines then stay as prepared.
+    engine.setHostRate (hostRate (getSampleRate()));
 
     const auto io = channelPointers (buffer);
 

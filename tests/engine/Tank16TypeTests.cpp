@@ -219,8 +219,9 @@ TEST_P (Tank16Type, DecayThirtySecondsReadsTheLastEntries)
 
 TEST_P (Tank16Type, EveryDelayFitsItsMemoryAtTheExtremes)
 {
-    // The longest lines at the highest internal rate, with full modulation: nothing may wrap.
-    for (int rate : { 192000, 176400, 48000 })
+    // The longest lines at the highest internal rate, with full modulation: nothing may wrap,
+    // on lines sized for each rate group.
+    for (int rate : { 192000, 176400, 96000, 48000, 44100 })
     {
         PlateEngine e;
         useType (e, GetParam().type, rate);

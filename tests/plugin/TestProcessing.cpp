@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace
@@ -199,4 +200,29 @@ TEST (ProcessorEditor, OpensAtTheRememberedSizeAndRemembersResizes)
     editor->setSize (1000, 520);
     EXPECT_EQ (p.uiWidth, 1000);
     EXPECT_EQ (p.uiHeight, 520);
+}
+
+TEST (ProcessorBlocks, PrepareSizesTheLinesForTheHostRateAndBlocksKeepThem)
+{
+    // Each row: what the host prepares, then the rate its blocks arrive at (a host may change
+    // it without preparing again), and the rate the engine's lines are then sized for.
+    struct Row { double prepared, running; int sizedFor; };
+    const Row rows[] = { { 44100.0, 44100.0, 44100 }, { 192000.0, 192000.0, 192000 }, { 48000.0, 48000.0, 48000 },
+                         { 48000.0, 192000.0, 48000 }, { 384000.0, 384000.0, 192000 } };
+    Corvane p;
+    EXPECT_EQ (p.engine.preparedRate(), 48000); // constructed, never prepared: 48 kHz lines only
+    juce::MidiBuffer midi;
+    for (const Row& r : rows)
+    {
+        p.setRateAndBufferSizeDetails (r.prepared, 512);
+        p.prepareToPlay (r.prepared, 512);
+        p.setRateAndBufferSizeDetails (r.running, 512);
+        auto buffer = rampBuffer (2, 512);
+        p.processBlock (buffer, midi);
+        EXPECT_EQ (p.engine.preparedRate(), r.sizedFor) << r.prepared << " " << r.running;
+        EXPECT_EQ (p.engine.hostRate, (float) r.running) << r.prepared << " " << r.running;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (c, i))) << r.prepared << " " << r.running;
+    }
 }

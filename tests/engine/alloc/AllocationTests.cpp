@@ -1,6 +1,6 @@
-// Everything after construction must run without touching the heap. This binary replaces the
-// global allocation functions with counting ones (AllocationCounter.cpp), so it stays apart from
-// the other tests.
+// Everything the audio thread calls must run without touching the heap: only construction and
+// prepare allocate. This binary replaces the global allocation functions with counting ones
+// (AllocationCounter.cpp), so it stays apart from the other tests.
 
 #include "../../support/AllocationCounter.h"
 #include "../EngineTestSupport.h"
@@ -24,7 +24,8 @@ TEST (Allocation, CountingWorks)
 
 TEST (Allocation, NothingAfterConstruction)
 {
-    PlateEngine engine; // allocates everything here
+    PlateEngine engine;
+    engine.prepare (192000); // allocates everything here, for the longest lines
     const Stereo in = noise (1024, 0.5f);
     Stereo out (1024);
 
@@ -32,12 +33,12 @@ TEST (Allocation, NothingAfterConstruction)
     float tail = 0.0f;
     {
         CountedAllocations c;
-        engine.prepare (48000);
+        engine.setHostRate (48000);
         for (int i = 0; i < kNumParams; ++i)
             engine.setNormalised (i, engine.defaultNormalisedValue (i));
         for (int rate : { 48000, 96000, 44100, 192000, 48000 })
         {
-            engine.prepare (rate);
+            engine.setHostRate (rate);
             engine.clear();
             for (int i = 0; i < kNumParams; ++i)
                 for (float v : { 0.0f, 1.0f, 0.37f })
@@ -77,9 +78,11 @@ TEST (Allocation, NothingWhenSwitchingTypeWhilePlaying)
     bool finite = true;
     {
         CountedAllocations c;
+        // 192 kHz without a prepare, as from a host that changes the rate on the fly: the
+        // lines stay as prepared for 48 kHz.
         for (int rate : { 48000, 192000, 44100 })
         {
-            engine.prepare (rate);
+            engine.setHostRate (rate);
             // Every built type after every other, with audio between the changes.
             for (int round = 0; round < 2; ++round)
                 for (int t = 0; t < numBuiltPlateTypes(); ++t)
@@ -96,4 +99,44 @@ TEST (Allocation, NothingWhenSwitchingTypeWhilePlaying)
     EXPECT_EQ (allocations, 0);
     EXPECT_TRUE (finite);
     EXPECT_TRUE (engine.ready);
+}
+
+TEST (Allocation, NothingOnTheAudioThreadAfterPreparesThatGrowAndShrink)
+{
+    // A host preparing at one rate after another: the memory follows each prepare, and every
+    // type then plays without touching the heap and with finite output.
+    PlateEngine engine;
+    for (int i = 0; i < kNumParams; ++i)
+        engine.setNormalised (i, engine.defaultNormalisedValue (i));
+    setPlain (engine, kSize, 200.0f);
+    setPlain (engine, kModDepth, 100.0f);
+    setPlain (engine, kMix, 100.0f);
+    const Stereo in = noise (4096, 0.5f);
+    Stereo out (4096);
+
+    for (int rate : { 44100, 192000, 48000 })
+    {
+        engine.prepare (rate);
+        long allocations = 0;
+        bool finite = true;
+        {
+            CountedAllocations c;
+            engine.setHostRate (rate); // what every block starts with
+            for (int t = 0; t < numBuiltPlateTypes(); ++t)
+            {
+                setPlain (engine, kType, (float) builtPlateType (t).type + 1.0f);
+                for (int k = 0; k + 512 <= 4096; k += 512)
+                {
+                    engine.setHostRate (rate);
+                    engine.process (in.left.data() + k, in.right.data() + k, out.left.data() + k, out.right.data() + k, 512);
+                }
+                for (std::size_t i = 0; i < out.size(); ++i)
+                    finite = finite && std::isfinite (out.left[i]) && std::isfinite (out.right[i]);
+            }
+            allocations = c.count();
+        }
+        EXPECT_EQ (allocations, 0) << rate;
+        EXPECT_TRUE (finite) << rate;
+        EXPECT_EQ (engine.preparedRate(), rate);
+    }
 }
