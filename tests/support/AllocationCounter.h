@@ -10,8 +10,8 @@ namespace corvane::test
 class CountedAllocations
 {
 public:
-    // Other threads' allocations are not the caller's to answer for when it stands for a
-    // host's audio thread beside the host's message thread and the plug-in's own threads.
+    // thisOne counts only the arming thread: a host's audio thread, while its message thread
+    // and the plug-in's own threads may allocate as they like.
     enum class Threads { all, thisOne };
 
     explicit CountedAllocations (Threads threads = Threads::all); // zeroes the count and arms it
