@@ -32,6 +32,9 @@ juce_add_plugin(Corvane
 
 juce_generate_juce_header(Corvane)
 
+# JUCE's VST3 client allocates on the audio thread; it is compiled against a patched header.
+include(${CMAKE_CURRENT_LIST_DIR}/juce-patches/PatchedVst3Client.cmake)
+
 # LV2 hosts sort and credit plug-ins by metadata JUCE's generated description lacks; ours
 # goes into the bundle beside it, after JUCE's helper has written the manifest.
 if(TARGET Corvane_LV2)

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build ccache pkg-config git
+    build-essential cmake ninja-build ccache pkg-config git patch
     juce-modules-source fst-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxcursor-dev
     libxext-dev libxinerama-dev libxrandr-dev libpng-dev libjpeg-dev zlib1g-dev

@@ -41,6 +41,31 @@ if(TARGET corvane_vst3_presets)
 endif()
 corvane_add_gtest(corvane_vst3_host_test DISCOVERY_TIMEOUT 120)
 
+# The same hosting with counting allocation functions, in a binary of its own because they
+# replace the global ones. Exported, so the plug-in's library binds them rather than
+# libstdc++'s. Not on Windows: there the plug-in carries its own static runtime, which no
+# host can reach.
+if(NOT WIN32)
+    add_executable(corvane_vst3_alloc_test
+        ${CMAKE_CURRENT_LIST_DIR}/hosts/Vst3AllocationTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/../support/AllocationCounter.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/JuceTestMain.cpp)
+    target_link_libraries(corvane_vst3_alloc_test PRIVATE
+        juce::juce_audio_processors
+        juce::juce_recommended_config_flags
+        GTest::gtest
+        png jpeg z ${CMAKE_DL_LIBS})
+    target_compile_definitions(corvane_vst3_alloc_test PRIVATE
+        JUCE_PLUGINHOST_VST3=1
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        CORVANE_VST3_LIBRARY="$<TARGET_FILE:Corvane_VST3>")
+    set_target_properties(corvane_vst3_alloc_test PROPERTIES ENABLE_EXPORTS ON)
+    add_dependencies(corvane_vst3_alloc_test Corvane_VST3)
+    corvane_add_gtest(corvane_vst3_alloc_test DISCOVERY_TIMEOUT 120)
+endif()
+
 # The rest needs Linux: LV2 (not built for Windows), Ardour, Xvfb, the font package.
 if(WIN32)
     return()

@@ -14,11 +14,13 @@
 namespace
 {
 std::atomic<bool> gCounting { false };
+std::atomic<bool> gAllThreads { true };
 std::atomic<long> gAllocations { 0 };
+thread_local bool tCounted = false;
 
 void* allocate (std::size_t size, std::size_t alignment)
 {
-    if (gCounting.load (std::memory_order_relaxed))
+    if (gCounting.load (std::memory_order_relaxed) && (gAllThreads.load (std::memory_order_relaxed) || tCounted))
         gAllocations.fetch_add (1, std::memory_order_relaxed);
     if (size == 0)
         size = 1;
@@ -54,13 +56,19 @@ void* allocateOrThrow (std::size_t size, std::size_t alignment)
 
 namespace corvane::test
 {
-CountedAllocations::CountedAllocations()
+CountedAllocations::CountedAllocations (Threads threads)
 {
     gAllocations = 0;
+    gAllThreads = threads == Threads::all;
+    tCounted = true;
     gCounting = true;
 }
 
-CountedAllocations::~CountedAllocations() { gCounting = false; }
+CountedAllocations::~CountedAllocations()
+{
+    gCounting = false;
+    tCounted = false;
+}
 
 long CountedAllocations::count() const { return gAllocations.load(); }
 } // namespace corvane::test
