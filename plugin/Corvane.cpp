@@ -152,10 +152,15 @@ juce::String Corvane::getParameterID (int index) { return paramHostName (index);
 
 float Corvane::getParameter (int index)
 {
-    return isValidIndex (index) ? engine.params[index].normalised : 0.0f;
+    return isValidIndex (index) ? normalisedValues[index].load (std::memory_order_relaxed) : 0.0f;
 }
 
-const juce::String Corvane::getParameterText (int index) { return parameterDisplayText (engine, index); }
+const juce::String Corvane::getParameterText (int index)
+{
+    // Reads the engine's plain values, which a change on another thread writes under this lock.
+    const juce::ScopedLock lock (getCallbackLock());
+    return parameterDisplayText (engine, index);
+}
 
 float Corvane::getParameterDefaultValue (int index) { return engine.defaultNormalisedValue (index); }
 
@@ -177,6 +182,7 @@ void Corvane::setParameter (int index, float newValue)
             return;
 
         param.normalised = x;
+        normalisedValues[index].store (x, std::memory_order_relaxed);
         param.updateFromNormalised (param.curve);
         engine.updateParameter (index);
         updateTail();

@@ -102,6 +102,10 @@ private:
     ChannelPointers channelPointers (juce::AudioBuffer<float>& buffer) const;
     void updateTail();
 
+    // What getParameter answers: hosts ask from any thread, while a change on another writes
+    // the engine's copy under the callback lock.
+    std::atomic<float> normalisedValues[corvane::kNumParams] {};
+
     // Hosts ask for the tail from any thread; it is worked out whenever the settings change.
     std::atomic<double> tailLengthSeconds { 0.0 };
 

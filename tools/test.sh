@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite; exits non-zero on any failure.
 # The engine's tests run twice: in the Release build and under ASan/UBSan; the settings
-# document and the audio path are fuzzed from a clang build.
+# document and the audio path are fuzzed from a clang build; the processor's tests also run
+# under ThreadSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -25,8 +26,20 @@ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCORVANE_FUZZ=ON -DCORVANE_BUILD_BENCH=OFF
 cmake --build "$root/build-fuzz" -j "$jobs" --target corvane_settings_fuzzer corvane_audio_fuzzer corvane_plugin_tests
 
+# The processor's and editor's tests again under ThreadSanitizer, JUCE included: audio,
+# automation, state restores, preset loads, resets and the editor on threads of their own.
+# tests/tsan.supp lists the reports left inside JUCE, each with its reason.
+tsan_flags="-fsanitize=thread"
+cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCORVANE_BUILD_BENCH=OFF \
+    -DCMAKE_C_FLAGS="$tsan_flags" -DCMAKE_CXX_FLAGS="$tsan_flags" -DCMAKE_EXE_LINKER_FLAGS="$tsan_flags" \
+    -DCMAKE_SHARED_LINKER_FLAGS="$tsan_flags" -DCMAKE_MODULE_LINKER_FLAGS="$tsan_flags"
+cmake --build "$root/build-tsan" -j "$jobs" --target corvane_plugin_tests
+
 status=0
 "$root/build-fuzz/tests/corvane_plugin_tests" || status=1
+TSAN_OPTIONS="suppressions=$root/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
+    "$root/build-tsan/tests/corvane_plugin_tests" || status=1
 
 # A bounded, seeded run from the golden documents; new inputs go to a scratch corpus.
 fuzz_corpus=$(mktemp -d)
