@@ -3,6 +3,7 @@
 #include "Corvane.h"
 #include "CorvaneEditor.h"
 #include "PortableEnv.h"
+#include "ProcessorListeners.h"
 
 #include <gtest/gtest.h>
 
@@ -34,15 +35,7 @@ inline void pumpMessages()
    #endif
 }
 
-// What a host hears from the processor: gestures and notified values, in order.
-struct HostRecorder : juce::AudioProcessorListener
-{
-    std::vector<std::string> events;
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { events.push_back ("set " + std::to_string (index)); }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { events.push_back ("begin " + std::to_string (index)); }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { events.push_back ("end " + std::to_string (index)); }
-};
+using corvane::test::HostRecorder;
 
 // An editor on a processor whose preset folders live in a scratch folder. The tests run on
 // JUCE's message thread (the test main's), as a host's editor does.
