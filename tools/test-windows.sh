@@ -9,6 +9,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-windows"
 jobs=$(nproc)
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
+# It installs every tool its tests use: one that is missing fails its test instead of skipping.
+export CORVANE_REQUIRE_TOOLS=1
 started=$(date +%s)
 
 "$root/tools/install-deps.sh" --windows

@@ -8,6 +8,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 # Paths below the clone's parent are cached relative to it, so another clone reuses the cache.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
+# Every tool the tests use is installed below, so a test that would skip for a missing one fails.
+export CORVANE_REQUIRE_TOOLS=1
 
 "$root/tools/install-deps.sh" --with-test-hosts
 

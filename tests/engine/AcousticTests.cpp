@@ -2,11 +2,14 @@
 // built types; what may differ between types is in the tolerance table.
 
 #include "EngineTestSupport.h"
+#include "LoopGain.h"
 #include "SignalTools.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <string>
 
 using namespace corvane;
@@ -61,10 +64,10 @@ const AcousticTolerance* toleranceFor (int type)
     return nullptr;
 }
 
-// Octave band around 1 kHz: two band-pass biquads (constant peak gain) in series, in double.
-std::vector<double> octaveBand1k (const std::vector<float>& x, double rateHz)
+// Octave band: two band-pass biquads (constant peak gain) in series, in double.
+std::vector<double> octaveBand (const std::vector<float>& x, double centreHz, double rateHz)
 {
-    const double w0 = kTwoPi * 1000.0 / rateHz;
+    const double w0 = kTwoPi * centreHz / rateHz;
     const double alpha = std::sin (w0) / (2.0 * 1.4142136);
     const double a0 = 1.0 + alpha;
     const double b0 = alpha / a0, b2 = -alpha / a0, a1 = -2.0 * std::cos (w0) / a0, a2 = (1.0 - alpha) / a0;
@@ -82,11 +85,12 @@ std::vector<double> octaveBand1k (const std::vector<float>& x, double rateHz)
     return y;
 }
 
-// RT60 from the backward-integrated energy decay, fitted between -5 and -25 dB.
-double rt60 (const Stereo& response, double rateHz)
+// RT60 in an octave band from the backward-integrated energy decay, fitted between -5 and
+// -25 dB.
+double rt60 (const Stereo& response, double rateHz, double centreHz = 1000.0)
 {
-    const std::vector<double> l = octaveBand1k (response.left, rateHz);
-    const std::vector<double> r = octaveBand1k (response.right, rateHz);
+    const std::vector<double> l = octaveBand (response.left, centreHz, rateHz);
+    const std::vector<double> r = octaveBand (response.right, centreHz, rateHz);
     std::vector<double> edc (l.size());
     double sum = 0.0;
     for (std::size_t i = l.size(); i-- > 0;)
@@ -127,6 +131,94 @@ std::string typeName (const ::testing::TestParamInfo<int>& info)
 {
     return builtPlateType (info.param).name;
 }
+
+// What each type is meant to do, written out here rather than read from its own tables: the
+// corners of its three damping stages, its decay tables' band times at Decay 3 and 10 s (whole
+// table entries: low band, first and second upper shelf), the range of its line lengths at
+// Size 100 % and a 48 kHz host, and whether its tank runs at the host rate (halved above
+// 50 kHz) rather than at half of it (a quarter above).
+// At Decay 1 s the output's early part, from the diffusion chains, weighs in the fit more than
+// the tank model allows for; MidBandRt60FollowsDecay covers that setting.
+struct IntendedDecay
+{
+    int type;
+    double corner1, corner2, corner3;
+    struct Entry { double decay, low, high1, high2; } entries[2];
+    double shortestLine, longestLine;
+    bool hostRateTank;
+};
+
+const IntendedDecay kIntendedDecays[] = {
+    { kChrome, 360, 3600, 8617, { { 3, 3.1, 0.9, 0.67 }, { 10, 14, 1.5, 0.67 } }, 767.064, 7962.5, false },
+    { kSteel, 360, 3600, 8617, { { 3, 3.1, 0.9, 0.67 }, { 10, 14, 1.5, 0.67 } }, 985.017, 11990.5, false },
+    { kCobalt, 770, 3600, 9000, { { 3, 3.1, 1.35, 0.67 }, { 10, 14, 1.6, 0.67 } }, 767.064, 7962.5, false },
+    { kBrass, 120, 3600, 9000, { { 3, 3.1, 0.9, 0.5 }, { 10, 14, 1.5, 0.5 } }, 767.064, 7962.5, false },
+    { kCopper, 300, 3900, 8500, { { 3, 3.1, 0.9, 0.67 }, { 10, 14, 1.5, 0.67 } }, 358.5, 47548.5, false },
+    { kAluminum, 300, 3900, 8500, { { 3, 3.75, 1.15, 0.5 }, { 10, 12.5, 1.5, 0.5 } }, 323.33, 47231.512, false },
+    { kUnobtanium, 300, 3900, 9000, { { 3, 3.75, 0.9, 0.8 }, { 10, 12.5, 1.5, 0.9 } }, 358.5, 44350.5, false },
+    { kOsmium, 100, 2900, 8000, { { 3, 6, 0.8, 0.5 }, { 10, 20, 0.8, 0.5 } }, 1133.08, 11160.3, false },
+    { kAdamantium, 200, 3600, 8000, { { 3, 3.1, 1.6745, 0.91 }, { 10, 14, 1.68, 0.91 } }, 1562.67, 16483, true },
+    { kTitanium, 100, 2200, 8000, { { 3, 3.81, 1.42, 1.3 }, { 10, 12.7, 1.577, 1.3 } }, 1534.13, 15925, true },
+    { kRadium, 200, 3600, 8000, { { 3, 3.1, 1.6745, 0.91 }, { 10, 14, 1.68, 0.91 } }, 1534.13, 15925, true },
+    { kLithium, 300, 3900, 8500, { { 3, 3.1, 0.9, 0.67 }, { 10, 14, 1.5, 0.67 } }, 358.5, 44350.5, false },
+};
+
+const IntendedDecay* intendedDecayFor (int type)
+{
+    for (const auto& d : kIntendedDecays)
+        if (d.type == type)
+            return &d;
+    return nullptr;
+}
+
+std::complex<double> onePoleLowpass (double cornerHz, double hz, double rateHz)
+{
+    const double c = 1.0 - std::exp (-kTwoPi * cornerHz / rateHz);
+    return c / (1.0 - (1.0 - c) * std::polar (1.0, -kTwoPi * hz / rateHz));
+}
+
+// The RT60 at one frequency of a loop of `length` samples with the intended three damping
+// stages: 60 dB after tau seconds is a gain of loopGain (length, tau) per pass, the low band
+// enters through the first corner, and each shelf applies its ratio to the mid gain.
+double intendedRt60 (const IntendedDecay& d, const IntendedDecay::Entry& e, double hz, double length, double rateHz,
+                     bool thirdStage)
+{
+    const double mid = loopGain (length, e.decay, rateHz), low = loopGain (length, e.low, rateHz);
+    const double shelf1 = loopGain (length, e.high1, rateHz) / mid, shelf2 = loopGain (length, e.high2, rateHz) / shelf1;
+    const auto h1 = onePoleLowpass (d.corner1, hz, rateHz), h2 = onePoleLowpass (d.corner2, hz, rateHz),
+               h3 = onePoleLowpass (d.corner3, hz, rateHz);
+    const std::complex<double> third = thirdStage ? h3 + (1.0 - h3) * shelf2 : 1.0;
+    const double g = std::abs ((mid + h1 * (low - mid)) * (h2 + (1.0 - h2) * shelf1) * third);
+    return -60.0 * length / (rateHz * 20.0 * std::log10 (g));
+}
+
+struct Rt60Range
+{
+    double low, high;
+};
+
+// What an octave-band measurement may give: the intended RT60 over the band (centre and both
+// edges) and over the type's line lengths, widened by the statistical spread of a decay fitted
+// over a band of B Hz for a decay of T seconds, about 1/sqrt(B T) (the modes the band holds);
+// three times that. Above 50 kHz some types' kernels leave out the third damping stage, so
+// both forms count there.
+Rt60Range expectedRt60 (const IntendedDecay& d, const IntendedDecay::Entry& e, double centreHz, double tankRateHz,
+                        double lengthScale, bool highRate)
+{
+    Rt60Range r { HUGE_VAL, 0.0 };
+    for (bool thirdStage : { true, false })
+        for (double length : { d.shortestLine, d.longestLine })
+            for (double k : { 0.70710678, 1.0, 1.41421356 })
+            {
+                if (! thirdStage && ! highRate)
+                    continue;
+                const double t = intendedRt60 (d, e, centreHz * k, length * lengthScale, tankRateHz, thirdStage);
+                r.low = std::min (r.low, t);
+                r.high = std::max (r.high, t);
+            }
+    const double spread = 3.0 / std::sqrt (0.70710678 * centreHz * 0.5 * (r.low + r.high));
+    return { r.low * (1.0 - spread), r.high * (1.0 + spread) };
+}
 } // namespace
 
 TEST_P (PlateAcoustics, HasATolerance)
@@ -150,6 +242,51 @@ TEST_P (PlateAcoustics, MidBandRt60FollowsDecay)
         EXPECT_LE (measured, tol->maxRt60Ratio * decaySeconds) << def().name << " decay " << decaySeconds;
         EXPECT_GT (measured, previous) << def().name << " decay " << decaySeconds;
         previous = measured;
+    }
+}
+
+TEST_P (PlateAcoustics, BandDecayTimesAreTheIntendedOnes)
+{
+    // The low band two octaves below the first corner decays with the low table's time, the
+    // band between the first two corners with the Decay setting itself and the band between the
+    // upper two with the first shelf's time, each shaded by the neighbouring stages as the
+    // intended damping shades it. At 96 kHz the high-rate kernel runs.
+    const IntendedDecay* d = intendedDecayFor (def().type);
+    ASSERT_NE (d, nullptr) << "add " << def().name << " to kIntendedDecays";
+    const double lowHz = d->corner1 / 4.0, midHz = std::sqrt (d->corner1 * d->corner2),
+                 highHz = std::sqrt (d->corner2 * d->corner3);
+    for (int rate : { 44100, 48000, 96000 })
+    {
+        const double tankRate = d->hostRateTank ? (rate > 50000 ? rate / 2.0 : rate) : (rate > 50000 ? rate / 4.0 : rate / 2.0);
+        // Lengths follow the tank's rate; the table gives them for a 48 kHz host.
+        const double lengthScale = tankRate / (d->hostRateTank ? 48000.0 : 24000.0);
+        double previousMid = 0.0;
+        for (const auto& e : d->entries)
+        {
+            PlateEngine engine;
+            setUpEngine (engine, rate);
+            setPlain (engine, kDecay, (float) e.decay);
+            const Stereo out = render (engine, impulse ((std::size_t) (rate * (std::max (e.low, e.decay) + 0.5))), 1024);
+            const std::string where = def().name + std::string (" Decay ") + std::to_string ((int) e.decay) + " s at " + std::to_string (rate);
+
+            const bool highRate = rate > 50000;
+            const Rt60Range low = expectedRt60 (*d, e, lowHz, tankRate, lengthScale, highRate);
+            const double lowMeasured = rt60 (out, rate, lowHz);
+            EXPECT_GE (lowMeasured, low.low) << where << ", " << lowHz << " Hz (low table " << e.low << " s)";
+            EXPECT_LE (lowMeasured, low.high) << where << ", " << lowHz << " Hz (low table " << e.low << " s)";
+
+            const Rt60Range mid = expectedRt60 (*d, e, midHz, tankRate, lengthScale, highRate);
+            const double midMeasured = rt60 (out, rate, midHz);
+            EXPECT_GE (midMeasured, mid.low) << where << ", " << midHz << " Hz";
+            EXPECT_LE (midMeasured, mid.high) << where << ", " << midHz << " Hz";
+            EXPECT_GT (midMeasured, previousMid) << where;
+            previousMid = midMeasured;
+
+            const Rt60Range high = expectedRt60 (*d, e, highHz, tankRate, lengthScale, highRate);
+            const double highMeasured = rt60 (out, rate, highHz);
+            EXPECT_GE (highMeasured, high.low) << where << ", " << highHz << " Hz (first shelf " << e.high1 << " s)";
+            EXPECT_LE (highMeasured, high.high) << where << ", " << highHz << " Hz (first shelf " << e.high1 << " s)";
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "EngineTestSupport.h"
+#include "LoopGain.h"
 #include "PlateTypes.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +18,6 @@ struct Chrome : ::testing::Test
     void SetUp() override { setDefaults (engine); }
     const TankState& tank() const { return engine.tank; }
 };
-
-double loopGain (double lengthSamples, double seconds, double rateHz)
-{
-    return std::exp (-6.9077554 * lengthSamples / (seconds * rateHz));
-}
 } // namespace
 
 TEST_F (Chrome, ReferenceLengthsAt48kHzSize100)

@@ -67,19 +67,35 @@ TEST_F (Engine, InternalRatePerTypeGroup)
         EXPECT_FLOAT_EQ (e.blockSmoothingCoef, smoothingCoef (50.0f, r.internalRateHz / (float) r.block));
     }
 
-    // Every built type follows the rule of its own profile.
-    const float hostRates[] = { 44100.0f, 48000.0f, 96000.0f, 192000.0f };
-    for (int i = 0; i < numBuiltPlateTypes(); ++i)
-        for (float rate : hostRates)
-        {
-            const PlateTypeDef& def = builtPlateType (i);
-            PlateEngine e;
-            setDefaults (e);
-            setPlain (e, kType, (float) def.type + 1.0f);
-            e.prepare ((int) rate);
-            const int stages = rate > 50000.0f ? def.frame.conversionStagesHigh : def.frame.conversionStagesNormal;
-            EXPECT_EQ (e.internalRate, rate / (float) (1 << stages)) << def.name << " " << rate;
-        }
+    // Each type's tank rate at each host rate, and its frame block.
+    struct TypeRow { int type; float at44k1, at48k, at96k, at192k; int block; };
+    const TypeRow types[] = {
+        { kChrome, 22050, 24000, 24000, 48000, 32 },     { kSteel, 22050, 24000, 24000, 48000, 32 },
+        { kCobalt, 22050, 24000, 24000, 48000, 32 },     { kBrass, 22050, 24000, 24000, 48000, 32 },
+        { kCopper, 22050, 24000, 24000, 48000, 32 },     { kAluminum, 22050, 24000, 24000, 48000, 32 },
+        { kUnobtanium, 22050, 24000, 24000, 48000, 32 }, { kOsmium, 22050, 24000, 24000, 48000, 32 },
+        { kAdamantium, 44100, 48000, 48000, 96000, 64 }, { kTitanium, 44100, 48000, 48000, 96000, 64 },
+        { kRadium, 44100, 48000, 48000, 96000, 64 },     { kLithium, 22050, 24000, 24000, 48000, 32 },
+    };
+    for (const auto& r : types)
+    {
+        const int hostRates[] = { 44100, 48000, 96000, 192000 };
+        const float internalRates[] = { r.at44k1, r.at48k, r.at96k, r.at192k };
+        for (int i = 0; i < 4; ++i)
+            for (bool typeFirst : { true, false }) // a new rate for the type, a new type at the rate
+            {
+                PlateEngine e;
+                setDefaults (e);
+                if (typeFirst)
+                    setPlain (e, kType, (float) r.type + 1.0f);
+                e.prepare (hostRates[i]);
+                setPlain (e, kType, (float) r.type + 1.0f);
+                ASSERT_EQ (e.type, r.type);
+                EXPECT_EQ (e.internalRate, internalRates[i]) << plateTypeName (r.type) << " at " << hostRates[i];
+                EXPECT_EQ (e.highRate, hostRates[i] > 50000) << plateTypeName (r.type) << " at " << hostRates[i];
+                EXPECT_EQ (e.controlBlock, (float) r.block) << plateTypeName (r.type);
+            }
+    }
 }
 
 TEST_F (Engine, MixPreDelayAndModulationValues)
@@ -167,8 +183,22 @@ TEST_F (Engine, UpdatesSurviveUnsetAndHostileValues)
             const Stereo out = render (e, impulse (2048), 256);
             EXPECT_TRUE (allFinite (out)) << "param " << i << " value " << v;
         }
-    engine.updateParameter (-1);
-    engine.updateParameter (kNumParams);
+
+    // Indices outside the table change nothing; in particular they do not apply the values of
+    // the first or last parameter, set here but not yet applied.
+    PlateEngine outside, untouched;
+    for (auto* e : { &outside, &untouched })
+    {
+        setDefaults (*e);
+        e->params[0].value = 0.0f;
+        e->params[kNumParams - 1].value = 2.0f;
+    }
+    outside.updateParameter (-1);
+    outside.updateParameter (kNumParams);
+    for (int i = 0; i < kNumParams; ++i)
+        EXPECT_EQ (outside.params[i].value, untouched.params[i].value) << paramHostName (i);
+    const Stereo in = noise (4096, 0.5f);
+    EXPECT_EQ (render (outside, in, 256).left, render (untouched, in, 256).left);
 }
 
 TEST_F (Engine, RateChangeGivesTheSameSoundAsStartingAtThatRate)
@@ -195,26 +225,26 @@ TEST_F (Engine, RateChangeGivesTheSameSoundAsStartingAtThatRate)
     EXPECT_EQ (a.right, b.right);
 }
 
-TEST_F (Engine, TypeUpdateClearsTheTailAndUnbuiltTypesPassThrough)
+TEST_F (Engine, TypeUpdateClearsTheTailAndReadiesEveryType)
 {
     render (engine, impulse (64 * 100), 512);
     setPlain (engine, kType, 1.0f); // Chrome again: the tail is cut, `ready` stays set
     EXPECT_TRUE (engine.ready);
     EXPECT_LT (maxAbs (render (engine, Stereo (64 * 20), 64).left), 1e-9f);
 
+    // Each type in turn, from a ringing tail of the one before: it runs its own tank (not a
+    // pass-through) and starts from silence.
     for (int t = 0; t < kNumPlateTypes; ++t)
     {
+        render (engine, impulse (64 * 150), 64);
+        ASSERT_GT (maxAbs (render (engine, Stereo (64 * 20), 64).left), 1e-5f) << plateTypeName (engine.type);
         setPlain (engine, kType, (float) t + 1.0f);
         EXPECT_EQ (engine.selectedType, t);
-        const bool built = findPlateType (t) != nullptr;
-        EXPECT_EQ (engine.ready, built) << plateTypeName (t);
-        if (! built)
-        {
-            const Stereo in = noise (300, 0.5f);
-            const Stereo out = render (engine, in, 100);
-            EXPECT_EQ (out.left, in.left);
-            EXPECT_EQ (out.right, in.right);
-        }
+        EXPECT_EQ (engine.type, t);
+        EXPECT_TRUE (engine.ready) << plateTypeName (t);
+        ASSERT_NE (engine.current, nullptr) << plateTypeName (t);
+        EXPECT_EQ (engine.current->type, t);
+        EXPECT_LT (maxAbs (render (engine, Stereo (64 * 20), 64).left), 1e-9f) << plateTypeName (t);
     }
     setPlain (engine, kType, 1.0f);
     EXPECT_TRUE (engine.ready);

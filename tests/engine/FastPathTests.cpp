@@ -18,7 +18,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
-#include <iostream>
+#include <string>
 #include <vector>
 
 using namespace corvane;
@@ -316,12 +316,33 @@ TEST (FastPaths, HeldModulatedReadsMatchOneAtATime)
     });
 }
 
-TEST (FastPaths, CascadePairMatchesTwoCascades)
+namespace
 {
-    if (! detail::hasEightLaneCascades())
-        std::cout << "[          ] no AVX2 here: the pair runs with four lanes\n";
-    if (! detail::hasSixteenLaneCascades())
-        std::cout << "[          ] no AVX-512 here: the pair runs with at most eight lanes\n";
+// The widest lanes a comparison may use; a CPU without them skips that comparison.
+struct LanesCase
+{
+    int lanes;
+    const char* name;
+};
+
+std::string lanesName (const ::testing::TestParamInfo<LanesCase>& info) { return info.param.name; }
+void PrintTo (const LanesCase& c, std::ostream* os) { *os << c.name; }
+
+struct CascadePairLanes : ::testing::TestWithParam<LanesCase>
+{
+};
+} // namespace
+
+TEST_P (CascadePairLanes, MatchesTwoCascades)
+{
+    const int lanes = GetParam().lanes;
+    if (lanes == 16 && ! detail::hasSixteenLaneCascades())
+        GTEST_SKIP() << "no AVX-512 here: the pair runs with at most eight lanes";
+    if (lanes == 8 && ! detail::hasEightLaneCascades())
+        GTEST_SKIP() << "no AVX2 here: the pair runs with four lanes";
+    const CpuFeatures saved = cpuFeatures();
+    cpuFeatures().avx512 = lanes >= 16 && saved.avx512;
+    cpuFeatures().avx2 = lanes >= 8 && saved.avx2;
     // The plain form: one section at a time over the whole block.
     auto sectionBySection = [] (float* x, int n, float* states, int sections, float a) {
         for (int j = 0; j < sections; ++j)
@@ -348,49 +369,67 @@ TEST (FastPaths, CascadePairMatchesTwoCascades)
     // Every grouping: even and uneven passes, an empty side, single sections, long cascades.
     const Row rows[] = { { 27, 18 }, { 18, 27 }, { 30, 20 }, { 20, 30 }, { 30, 18 }, { 3, 0 }, { 0, 3 },
                          { 8, 8 }, { 1, 1 }, { 1, 0 }, { 0, 0 }, { 2, 5 }, { 32, 31 }, { 33, 4 }, { 40, 40 }, { 48, 41 } };
-    // The widest pair this CPU has, then the eight-lane one where AVX-512 would take over.
-    const CpuFeatures saved = cpuFeatures();
     // The lanes are cut differently for each run length, so the states must carry over when one
     // length follows another (0: the length changes every call).
     const int varying[] = { 32, 256, 64, 512, 96, 128 };
-    for (bool sixteen : { true, false })
-        for (int runLength : { 32, 64, 256, 0, 5 })
-            for (const Row& r : rows)
+    for (int runLength : { 32, 64, 256, 0, 5 })
+        for (const Row& r : rows)
+        {
+            const Stereo in = noise ((std::size_t) 256 * 40, 0.5f);
+            Stereo plain = in, paired = in, four = in;
+            std::vector<float> sl (64, 0.0f), sr (64, 0.0f), pl (64, 0.0f), pr (64, 0.0f), fl (64, 0.0f), fr (64, 0.0f);
+            int call = 0;
+            for (std::size_t t0 = 0; t0 < in.size();)
             {
-                cpuFeatures().avx512 = sixteen && saved.avx512;
-                const Stereo in = noise ((std::size_t) 256 * 40, 0.5f);
-                Stereo plain = in, paired = in, four = in;
-                std::vector<float> sl (64, 0.0f), sr (64, 0.0f), pl (64, 0.0f), pr (64, 0.0f), fl (64, 0.0f), fr (64, 0.0f);
-                int call = 0;
-                for (std::size_t t0 = 0; t0 < in.size();)
-                {
-                    const int n = std::min (runLength > 0 ? runLength : varying[call++ % 6], (int) (in.size() - t0));
-                    sectionBySection (plain.left.data() + t0, n, sl.data(), r.left, -0.95f);
-                    sectionBySection (plain.right.data() + t0, n, sr.data(), r.right, -0.95f);
-                    runAllpassCascadePair (paired.left.data() + t0, paired.right.data() + t0, n, pl.data(), pr.data(),
-                                           r.left, r.right, -0.95f);
-                    runAllpassCascadePairFourLanes (four.left.data() + t0, four.right.data() + t0, n, fl.data(), fr.data(),
-                                                    r.left, r.right, -0.95f);
-                    t0 += (std::size_t) n;
-                }
-                EXPECT_EQ (paired.left, plain.left) << r.left << "/" << r.right << " n " << runLength;
-                EXPECT_EQ (paired.right, plain.right) << r.left << "/" << r.right << " n " << runLength;
-                EXPECT_EQ (pl, sl) << "states " << r.left << "/" << r.right;
-                EXPECT_EQ (pr, sr) << "states " << r.left << "/" << r.right;
-                EXPECT_EQ (four.left, plain.left) << "four lanes " << r.left << "/" << r.right << " n " << runLength;
-                EXPECT_EQ (four.right, plain.right) << "four lanes " << r.left << "/" << r.right << " n " << runLength;
-                EXPECT_EQ (fl, sl) << "four-lane states " << r.left << "/" << r.right;
-                EXPECT_EQ (fr, sr) << "four-lane states " << r.left << "/" << r.right;
+                const int n = std::min (runLength > 0 ? runLength : varying[call++ % 6], (int) (in.size() - t0));
+                sectionBySection (plain.left.data() + t0, n, sl.data(), r.left, -0.95f);
+                sectionBySection (plain.right.data() + t0, n, sr.data(), r.right, -0.95f);
+                runAllpassCascadePair (paired.left.data() + t0, paired.right.data() + t0, n, pl.data(), pr.data(),
+                                       r.left, r.right, -0.95f);
+                runAllpassCascadePairFourLanes (four.left.data() + t0, four.right.data() + t0, n, fl.data(), fr.data(),
+                                                r.left, r.right, -0.95f);
+                t0 += (std::size_t) n;
             }
+            EXPECT_EQ (paired.left, plain.left) << r.left << "/" << r.right << " n " << runLength;
+            EXPECT_EQ (paired.right, plain.right) << r.left << "/" << r.right << " n " << runLength;
+            EXPECT_EQ (pl, sl) << "states " << r.left << "/" << r.right;
+            EXPECT_EQ (pr, sr) << "states " << r.left << "/" << r.right;
+            EXPECT_EQ (four.left, plain.left) << "four lanes " << r.left << "/" << r.right << " n " << runLength;
+            EXPECT_EQ (four.right, plain.right) << "four lanes " << r.left << "/" << r.right << " n " << runLength;
+            EXPECT_EQ (fl, sl) << "four-lane states " << r.left << "/" << r.right;
+            EXPECT_EQ (fr, sr) << "four-lane states " << r.left << "/" << r.right;
+        }
     cpuFeatures() = saved;
 }
 
-TEST (FastPaths, VectorisedDampingMatchesScalar)
+INSTANTIATE_TEST_SUITE_P (FastPaths, CascadePairLanes,
+                          ::testing::Values (LanesCase { 16, "SixteenLanes" }, LanesCase { 8, "EightLanes" },
+                                             LanesCase { 4, "FourLanes" }),
+                          lanesName);
+
+namespace
 {
-    if (! tank16HasEightLineDamping())
-        std::cout << "[          ] no AVX here: the eight-line damping runs as the four-line one\n";
-    if (! tank16HasSixteenLineDamping())
-        std::cout << "[          ] no AVX-512 here: the sixteen-line damping runs as a narrower one\n";
+struct DampingCase
+{
+    DampingForm form;
+    const char* name;
+};
+
+std::string dampingName (const ::testing::TestParamInfo<DampingCase>& info) { return info.param.name; }
+void PrintTo (const DampingCase& c, std::ostream* os) { *os << c.name; }
+
+struct VectorisedDamping : ::testing::TestWithParam<DampingCase>
+{
+};
+} // namespace
+
+TEST_P (VectorisedDamping, MatchesScalar)
+{
+    const DampingForm form = GetParam().form;
+    if (form == DampingForm::eightLines && ! tank16HasEightLineDamping())
+        GTEST_SKIP() << "no AVX here: the eight-line damping runs as the four-line one";
+    if (form == DampingForm::sixteenLines && ! tank16HasSixteenLineDamping())
+        GTEST_SKIP() << "no AVX-512 here: the sixteen-line damping runs as a narrower one";
     // Chrome's 16 lines and Copper's 32.
     struct Row { int type; int lines; };
     for (const Row& r : { Row { kChrome, 16 }, Row { kCopper, 32 } })
@@ -400,24 +439,30 @@ TEST (FastPaths, VectorisedDampingMatchesScalar)
         setPlain (engine, kType, (float) r.type + 1.0f);
         render (engine, noise (48000, 0.5f), 512); // real gains and states
         for (bool third : { true, false })
-            for (DampingForm form : { DampingForm::fourLines, DampingForm::eightLines, DampingForm::sixteenLines, DampingForm::fastest })
+        {
+            TankState a = engine.tank;
+            TankState b = engine.tank;
+            for (int block = 0; block < 3; ++block) // states carried from block to block
             {
-                TankState a = engine.tank;
-                TankState b = engine.tank;
-                for (int block = 0; block < 3; ++block) // states carried from block to block
-                {
-                    tank16DampLines (a, 32, third, form, r.lines);
-                    tank16DampLines (b, 32, third, DampingForm::plain, r.lines);
-                }
-                for (int k = 0; k < r.lines; ++k)
-                    for (int i = 0; i < 32; ++i)
-                        ASSERT_EQ (a.line[k].s[i], b.line[k].s[i]) << "line " << k << " form " << (int) form;
-                for (int s = 0; s < 3; ++s)
-                    for (int k = 0; k < r.lines; ++k)
-                        ASSERT_EQ (a.dampState[s][k], b.dampState[s][k]) << "form " << (int) form;
+                tank16DampLines (a, 32, third, form, r.lines);
+                tank16DampLines (b, 32, third, DampingForm::plain, r.lines);
             }
+            for (int k = 0; k < r.lines; ++k)
+                for (int i = 0; i < 32; ++i)
+                    ASSERT_EQ (a.line[k].s[i], b.line[k].s[i]) << "line " << k << " third stage " << third;
+            for (int s = 0; s < 3; ++s)
+                for (int k = 0; k < r.lines; ++k)
+                    ASSERT_EQ (a.dampState[s][k], b.dampState[s][k]) << "third stage " << third;
+        }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (FastPaths, VectorisedDamping,
+                          ::testing::Values (DampingCase { DampingForm::fourLines, "FourLines" },
+                                             DampingCase { DampingForm::eightLines, "EightLines" },
+                                             DampingCase { DampingForm::sixteenLines, "SixteenLines" },
+                                             DampingCase { DampingForm::fastest, "Fastest" }),
+                          dampingName);
 
 TEST (FastPaths, FeedForwardSectionMatchesTheRecursion)
 {

@@ -102,9 +102,13 @@ TEST_F (ParamTable, TypeRule)
 
 TEST (PlateTypeNames, AllTwelve)
 {
-    EXPECT_STREQ (plateTypeName (kChrome), "Chrome");
-    EXPECT_STREQ (plateTypeName (kLithium), "Lithium");
+    // In selector order: presets and host sessions store the index.
+    const char* names[kNumPlateTypes] = { "Chrome", "Steel", "Cobalt", "Brass", "Copper", "Aluminum",
+                                          "Unobtanium", "Osmium", "Adamantium", "Titanium", "Radium", "Lithium" };
+    for (int type = 0; type < kNumPlateTypes; ++type)
+        EXPECT_STREQ (plateTypeName (type), names[type]) << type;
     EXPECT_STREQ (plateTypeName (99), "Chrome");
+    EXPECT_STREQ (plateTypeName (-1), "Chrome");
     EXPECT_STREQ (paramHostName (kLowEqFreq), "LowEQFreq");
     EXPECT_STREQ (paramHostName (12), "");
     EXPECT_STREQ (paramHostName (-1), "");

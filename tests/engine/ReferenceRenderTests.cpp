@@ -1,13 +1,26 @@
 // Saved renders: a hash of every output bit for a few settings and rates. Rewrites of the
 // kernels for speed must leave these unchanged; a change here means the sound changed.
+//
+// A hash says only that the output moved, so each render whose hash matches is also kept as a
+// raw file (interleaved stereo floats) in CORVANE_RENDER_DIR, or in reference-renders/ beside
+// the test's output. When a hash fails, the render is written there too (*.actual.f32) and
+// compared with the kept one: the report gives the peak difference in dB.
 
 #include "CpuFeatures.h"
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -68,6 +81,87 @@ Stereo renderSetting (const Setting& s)
     return render (e, in, s.block);
 }
 
+std::string renderDir()
+{
+    const char* dir = std::getenv ("CORVANE_RENDER_DIR");
+    const std::string path = dir != nullptr && *dir != 0 ? dir : "reference-renders";
+    std::error_code ignored;
+    std::filesystem::create_directories (path, ignored);
+    return std::filesystem::absolute (path, ignored).string();
+}
+
+std::string renderPath (const Setting& s, const char* suffix)
+{
+    std::string name;
+    for (char c : std::string (plateTypeName (s.type)) + " " + s.name)
+        if (std::isalnum ((unsigned char) c) || c == '.')
+            name += c;
+        else if (name.back() != '-')
+            name += '-';
+    return renderDir() + "/" + name + suffix;
+}
+
+std::vector<float> interleaved (const Stereo& s)
+{
+    std::vector<float> x (2 * s.size());
+    for (std::size_t i = 0; i < s.size(); ++i)
+    {
+        x[2 * i] = s.left[i];
+        x[2 * i + 1] = s.right[i];
+    }
+    return x;
+}
+
+void writeRaw (const std::string& path, const std::vector<float>& x)
+{
+    std::ofstream (path, std::ios::binary).write ((const char*) x.data(), (std::streamsize) (x.size() * sizeof (float)));
+}
+
+bool readStereo (const std::string& path, Stereo& s)
+{
+    std::ifstream f (path, std::ios::binary | std::ios::ate);
+    if (! f)
+        return false;
+    const auto bytes = (std::size_t) f.tellg();
+    std::vector<float> x (bytes / sizeof (float));
+    f.seekg (0);
+    f.read ((char*) x.data(), (std::streamsize) (x.size() * sizeof (float)));
+    s = Stereo (x.size() / 2);
+    for (std::size_t i = 0; i < s.size(); ++i)
+    {
+        s.left[i] = x[2 * i];
+        s.right[i] = x[2 * i + 1];
+    }
+    return true;
+}
+
+double toDb (double x) { return x > 0.0 ? 20.0 * std::log10 (x) : -HUGE_VAL; }
+
+// How far a render moved from the kept one whose hash was the expected: peak of the difference
+// in dB full scale and against the reference's own peak, and where it first differs.
+std::string howFarItMoved (const Setting& s, const Stereo& out)
+{
+    const std::string actualPath = renderPath (s, ".actual.f32");
+    writeRaw (actualPath, interleaved (out));
+    std::string report = "render written to " + actualPath + " (interleaved stereo float, " + std::to_string (s.rate) + " Hz); ";
+    Stereo reference;
+    if (! readStereo (renderPath (s, ".f32"), reference) || hashBits (reference) != s.expected || reference.size() != out.size())
+        return report + "no kept render with the expected hash in " + renderDir() + " to compare with (a passing run keeps one)";
+    double peakDiff = 0.0, peakRef = 0.0;
+    std::size_t first = out.size();
+    for (std::size_t i = 0; i < out.size(); ++i)
+    {
+        const double d = std::max (std::fabs ((double) out.left[i] - reference.left[i]), std::fabs ((double) out.right[i] - reference.right[i]));
+        if (d != 0.0 && first == out.size())
+            first = i;
+        if (! (d <= peakDiff)) // NaN counts as the largest difference
+            peakDiff = std::isnan (d) ? HUGE_VAL : d;
+        peakRef = std::max ({ peakRef, std::fabs ((double) reference.left[i]), std::fabs ((double) reference.right[i]) });
+    }
+    return report + "peak difference " + std::to_string (toDb (peakDiff)) + " dBFS, " + std::to_string (toDb (peakDiff) - toDb (peakRef))
+           + " dB against the reference's peak; first difference at sample " + std::to_string (first);
+}
+
 // The widest paths this CPU has, then the SSE2 ones alone: the same bits either way.
 template <std::size_t N>
 void expectUnchanged (const Setting (&settings)[N])
@@ -78,8 +172,19 @@ void expectUnchanged (const Setting (&settings)[N])
         cpuFeatures().avx = wide && saved.avx;
         cpuFeatures().avx2 = wide && saved.avx2;
         for (const Setting& s : settings)
-            EXPECT_EQ (hashBits (renderSetting (s)), s.expected)
-                << plateTypeName (s.type) << " " << s.name << (wide ? " wide" : " sse2") << std::hex;
+        {
+            const Stereo out = renderSetting (s);
+            const std::uint64_t hash = hashBits (out);
+            if (hash == s.expected)
+            {
+                Stereo kept;
+                if (wide && ! (readStereo (renderPath (s, ".f32"), kept) && hashBits (kept) == hash))
+                    writeRaw (renderPath (s, ".f32"), interleaved (out));
+                continue;
+            }
+            ADD_FAILURE() << plateTypeName (s.type) << " " << s.name << (wide ? " wide" : " sse2") << ": hash " << std::hex
+                          << hash << ", expected " << s.expected << std::dec << "\n" << howFarItMoved (s, out);
+        }
     }
     cpuFeatures() = saved;
 }

@@ -81,14 +81,18 @@ TEST (Tail, PreDelayAddsItselfAndTheRateDoesNotMatter)
 
 TEST (Tail, NoneWhileAudioPassesThrough)
 {
-    for (int type = 0; type < kNumPlateTypes; ++type)
-    {
-        if (findPlateType (type) != nullptr)
-            continue;
-        PlateEngine e;
-        setDefaults (e);
-        selectType (e, type); // not built: blocks pass through
-        ASSERT_FALSE (e.ready);
-        EXPECT_EQ (tailSeconds (e), 0.0f) << plateTypeName (type);
-    }
+    // The state a Type update leaves when the selected type has no tank: no kernel, so the
+    // blocks come back as they went in and there is nothing to ring on.
+    PlateEngine e;
+    setDefaults (e);
+    render (e, impulse (64 * 20), 64);
+    ASSERT_GT (tailSeconds (e), 1.0f);
+    e.current = nullptr;
+    e.ready = false;
+
+    const Stereo in = noise (300, 0.5f);
+    const Stereo out = render (e, in, 100);
+    EXPECT_EQ (out.left, in.left);
+    EXPECT_EQ (out.right, in.right);
+    EXPECT_EQ (tailSeconds (e), 0.0f);
 }

@@ -2,6 +2,7 @@
 // Size 100 %, how Size scales them, and the stages some of them add to the frame.
 
 #include "EngineTestSupport.h"
+#include "LoopGain.h"
 #include "Noise.h"
 #include "PlateTypes.h"
 #include "SignalTools.h"
@@ -19,11 +20,6 @@ using namespace corvane::test;
 
 namespace
 {
-double loopGain (double lengthSamples, double seconds, double rateHz)
-{
-    return std::exp (-6.9077554 * lengthSamples / (seconds * rateHz));
-}
-
 // An engine at the processor's defaults, running `type` at `hostRateHz`.
 void useType (PlateEngine& e, int type, int hostRateHz = 48000)
 {

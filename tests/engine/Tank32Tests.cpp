@@ -4,6 +4,7 @@
 #include "BlockRotation.h"
 #include "CpuFeatures.h"
 #include "EngineTestSupport.h"
+#include "LoopGain.h"
 #include "Tank32.h"
 
 #include <gtest/gtest.h>
@@ -32,11 +33,6 @@ struct TypedEngine
     }
     const TankState& tank() const { return e.tank; }
 };
-
-double loopGain (double lengthSamples, double seconds, double rateHz)
-{
-    return std::exp (-6.9077554 * lengthSamples / (seconds * rateHz));
-}
 
 std::uint32_t bitsOf (float v)
 {

@@ -21,6 +21,7 @@
 // tail goes on as if they had been zeros. Finite input near the float limit must not leave a
 // non-finite value in the reverb's states either.
 
+#include "AudioScript.h"
 #include "Corvane.h"
 #include "../support/AllocationCounter.h"
 
@@ -40,10 +41,12 @@ namespace
 constexpr int kMaxSamples = 8192;
 constexpr long kSampleBudget = 48000;
 constexpr double kRates[] = { 8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000, 176400, 192000, 352800, 384000, 1000, 768000 };
-// Normalised values with a meaning: ends, middle, type steps, and the edges of float.
+// Normalised values with a meaning: ends, middle (also Lithium's step), Type's steps 1/24
+// (Chrome), 2/24 (Steel) and 13/24 (past the list), and the edges of float.
 constexpr std::uint32_t kSpecialBits[] = {
     0x00000000u, 0x80000000u, 0x3f800000u, 0x3f000000u, 0x3f7fffffu, 0x00000001u, 0x007fffffu, 0x7f800000u,
-    0xff800000u, 0x7fc00000u, 0xffc00000u, 0x7f7fffffu, 0xff7fffffu, 0x3dba2e8cu, 0x3e3a2e8cu, 0xbf800000u,
+    0xff800000u, 0x7fc00000u, 0xffc00000u, 0x7f7fffffu, 0xff7fffffu, 0x3d2aaaabu, 0x3daaaaabu, 0x3f0aaaabu,
+    0xbf800000u,
 };
 
 Corvane& processor()
@@ -230,9 +233,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     long samples = 0;
     while (r.more() && samples < kSampleBudget)
     {
-        switch (r.byte() % 9)
+        using corvane::fuzz::Event;
+        switch (const Event event = corvane::fuzz::eventFor (r.byte()))
         {
-            case 0:
+            case Event::prepare:
             {
                 const double rate = kRates[r.byte() % (sizeof kRates / sizeof kRates[0])];
                 const int block = r.u16() % (kMaxSamples + 1);
@@ -240,13 +244,13 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
                 p.prepareToPlay (rate, block);
                 break;
             }
-            case 1:
+            case Event::automate:
             {
                 const int index = r.byte() % (corvane::kNumParams + 1);
                 p.setParameter (index, r.f32());
                 break;
             }
-            case 2:
+            case Event::special:
             {
                 const int index = r.byte() % corvane::kNumParams;
                 const std::uint32_t bits = kSpecialBits[r.byte() % (sizeof kSpecialBits / sizeof kSpecialBits[0])];
@@ -255,11 +259,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
                 p.setParameter (index, v);
                 break;
             }
-            case 3: p.setParameter (corvane::kType, (float) (r.byte() % 12) / 11.0f); break;
-            case 4:
-            case 5:
+            case Event::type: p.setParameter (corvane::kType, corvane::fuzz::typeEventValue (r.byte())); break;
+            case Event::state:
+            case Event::preset:
             {
-                const bool asState = (r.data[r.pos - 1] % 9) == 4;
+                const bool asState = event == Event::state;
                 const std::size_t len = std::min<std::size_t> (r.u16(), size - r.pos);
                 const auto* bytes = (const char*) data + r.pos;
                 r.pos += len;
@@ -269,8 +273,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
                     p.loadPresetFromString (juce::String::fromUTF8 (bytes, (int) len));
                 break;
             }
-            case 6: p.reset(); break;
-            default:
+            case Event::reset: p.reset(); break;
+            case Event::block:
                 samples += 1 + processAndCheck (p, audio, r, reach);
                 break;
         }

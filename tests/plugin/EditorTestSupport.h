@@ -3,12 +3,12 @@
 #include "Corvane.h"
 #include "CorvaneEditor.h"
 #include "PortableEnv.h"
+#include "ProcessorListeners.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -35,25 +35,7 @@ inline void pumpMessages()
    #endif
 }
 
-// What a host hears from the processor: gestures and notified values, in order. Hosts hear
-// them on whichever thread made the change, so recording takes a lock; read `events` once the
-// other threads are done.
-struct HostRecorder : juce::AudioProcessorListener
-{
-    std::vector<std::string> events;
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { record ("set ", index); }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { record ("begin ", index); }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { record ("end ", index); }
-
-private:
-    std::mutex mutex;
-    void record (const char* what, int index)
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        events.push_back (what + std::to_string (index));
-    }
-};
+using corvane::test::HostRecorder;
 
 // An editor on a processor whose preset folders live in a scratch folder. The tests run on
 // JUCE's message thread (the test main's), as a host's editor does.

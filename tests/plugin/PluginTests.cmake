@@ -105,6 +105,12 @@ add_test(NAME typeface_data_regenerates_from_debian_font
         $<TARGET_FILE:corvane-typeface-gen> ${CMAKE_SOURCE_DIR})
 set_tests_properties(typeface_data_regenerates_from_debian_font PROPERTIES SKIP_RETURN_CODE 77)
 
+# The tests above skip when a tool is missing, but the test command (CORVANE_REQUIRE_TOOLS=1)
+# counts a missing tool as a failure.
+add_test(NAME missing_tool_skips_unless_required
+    COMMAND bash -c ". \"$0\"; (CORVANE_REQUIRE_TOOLS=0 missing_tool xyz) > /dev/null; [ $? -eq 77 ] || exit 1; (CORVANE_REQUIRE_TOOLS=1 missing_tool xyz); [ $? -eq 1 ]"
+        ${CMAKE_CURRENT_LIST_DIR}/../support/missing_tool.sh)
+
 # A real window: the Standalone under a private Xvfb, checked from a screenshot.
 add_executable(corvane_screenshot_check ${CMAKE_CURRENT_LIST_DIR}/hosts/ScreenshotCheck.cpp)
 add_test(NAME standalone_shows_the_editor

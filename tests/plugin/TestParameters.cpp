@@ -1,4 +1,5 @@
 #include "Corvane.h"
+#include "ProcessorListeners.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +24,7 @@ struct ProcessorParameters : ::testing::Test
     }
 };
 
-struct CountingListener : juce::ChangeListener
-{
-    int calls = 0;
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++calls; }
-};
+using corvane::test::CountingListener;
 } // namespace
 
 TEST_F (ProcessorParameters, NamesAndDefaults)

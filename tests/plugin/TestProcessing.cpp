@@ -118,17 +118,31 @@ TEST (ProcessorBlocks, PassThroughWhileNoTypeIsReady)
 
 TEST (ProcessorBlocks, BypassCopiesAndEmptyBlocksDoNothing)
 {
-    Corvane p;
-    p.prepareToPlay (48000.0, 256);
-    auto buffer = rampBuffer (2, 256);
-    const auto dry = buffer;
+    Corvane p, reference;
     juce::MidiBuffer midi;
-    p.processBlockBypassed (buffer, midi);
-    EXPECT_TRUE (sameAudio (buffer, dry));
+    for (auto* q : { &p, &reference })
+    {
+        q->prepareToPlay (48000.0, 256);
+        auto buffer = rampBuffer (2, 256);
+        const auto dry = buffer;
+        q->processBlockBypassed (buffer, midi);
+        EXPECT_TRUE (sameAudio (buffer, dry));
+        // A ringing tail for what follows.
+        auto hit = rampBuffer (2, 256);
+        q->processBlock (hit, midi);
+    }
 
+    // Empty blocks to one of the two: its tail goes on as if they had not come.
     juce::AudioBuffer<float> empty (2, 0);
     p.processBlock (empty, midi);
     p.processBlockBypassed (empty, midi);
+    juce::AudioBuffer<float> next (2, 256), expected (2, 256);
+    next.clear();
+    expected.clear();
+    p.processBlock (next, midi);
+    reference.processBlock (expected, midi);
+    EXPECT_GT (expected.getMagnitude (0, 256), 1e-4f);
+    EXPECT_TRUE (sameAudio (next, expected));
 }
 
 TEST (ProcessorBlocks, MonoLayoutsReadAndWriteChannelZero)

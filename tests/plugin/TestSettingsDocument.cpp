@@ -1,4 +1,5 @@
 #include "Corvane.h"
+#include "ProcessorListeners.h"
 
 #include <gtest/gtest.h>
 
@@ -63,21 +64,8 @@ void setAll (Corvane& processor, const std::array<float, kNumParams>& values)
         processor.setParameter (i, values[(size_t) i]);
 }
 
-struct CountingListener : juce::ChangeListener
-{
-    int calls = 0;
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++calls; }
-};
-
-// What a host hears from the processor: gestures and notified values, in order.
-struct HostRecorder : juce::AudioProcessorListener
-{
-    std::vector<std::string> events;
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { events.push_back ("set " + std::to_string (index)); }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { events.push_back ("begin " + std::to_string (index)); }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { events.push_back ("end " + std::to_string (index)); }
-};
+using corvane::test::CountingListener;
+using corvane::test::HostRecorder;
 
 struct SettingsDocument : ::testing::Test
 {

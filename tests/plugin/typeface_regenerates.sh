@@ -5,7 +5,8 @@ set -euo pipefail
 generator=$1
 root=$2
 font=/usr/share/fonts/opentype/league-spartan/LeagueSpartan-SemiBold.otf
-[ -f "$font" ] || { echo "fonts-league-spartan is not installed"; exit 77; }
+source "$(dirname "$0")/../support/missing_tool.sh"
+[ -f "$font" ] || missing_tool "fonts-league-spartan is not installed (apt-get install fonts-league-spartan)"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

@@ -5,6 +5,7 @@
 set -euo pipefail
 source=$1 linux_so=$2 windows_host=$3 windows_dll=$4 work=$5
 shift 5
+[ -f "$linux_so" ] || { echo "FAILED: no Linux VST 2 library to compare with ($linux_so; tools/test-windows.sh sets CORVANE_LINUX_VST2)"; exit 1; }
 mkdir -p "$work"
 
 c++ -std=c++17 -O2 -Wno-cpp "$source" -ldl -o "$work/linux-host"

@@ -137,12 +137,9 @@ TEST_F (Vst2Host, ParametersNamesAndTexts)
     EXPECT_FLOAT_EQ (effect->getParameter (effect, 2), 1.0f);
 }
 
-TEST_F (Vst2Host, ChunkAndProcessing)
+// The chunk itself: StateChunkRoundTrip.
+TEST_F (Vst2Host, ProcessingAtMixZeroIsTheDryBlock)
 {
-    void* chunk = nullptr;
-    const VstIntPtr size = dispatch (effGetChunk, 0, 0, &chunk);
-    EXPECT_GE (size, 0);
-
     // With Mix at 0 the dry path is all that is heard: the block must come back unchanged.
     effect->setParameter (effect, 0, 0.0f);
     dispatch (effMainsChanged, 0, 1);

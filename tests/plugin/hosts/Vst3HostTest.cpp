@@ -77,18 +77,37 @@ TEST_F (Vst3Host, TwelveParametersWithNamesDefaultsAndTexts)
 
 TEST_F (Vst3Host, ProcessesAudio)
 {
+    // Fully wet by default: what comes back is the reverb of the input, not the input itself
+    // and not silence, and it rings on after the input stops.
     instance->prepareToPlay (48000.0, 512);
-    juce::AudioBuffer<float> buffer (2, 512);
-    for (int i = 0; i < 512; ++i)
-    {
-        buffer.setSample (0, i, std::sin (0.05f * (float) i));
-        buffer.setSample (1, i, std::cos (0.02f * (float) i));
-    }
     juce::MidiBuffer midi;
-    instance->processBlock (buffer, midi);
-    for (int c = 0; c < 2; ++c)
+    float peakWhilePlaying = 0.0f, largestChange = 0.0f;
+    for (int block = 0; block < 8; ++block)
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
         for (int i = 0; i < 512; ++i)
-            ASSERT_TRUE (std::isfinite (buffer.getSample (c, i)));
+        {
+            const int t = block * 512 + i;
+            buffer.setSample (0, i, std::sin (0.05f * (float) t));
+            buffer.setSample (1, i, std::cos (0.02f * (float) t));
+        }
+        const juce::AudioBuffer<float> in (buffer);
+        instance->processBlock (buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+            {
+                ASSERT_TRUE (std::isfinite (buffer.getSample (c, i)));
+                largestChange = std::max (largestChange, std::abs (buffer.getSample (c, i) - in.getSample (c, i)));
+            }
+        peakWhilePlaying = std::max (peakWhilePlaying, buffer.getMagnitude (0, 512));
+    }
+    EXPECT_GT (peakWhilePlaying, 0.05f);
+    EXPECT_GT (largestChange, 0.05f);
+
+    juce::AudioBuffer<float> after (2, 512);
+    after.clear();
+    instance->processBlock (after, midi);
+    EXPECT_GT (after.getMagnitude (0, 512), 1e-3f);
     instance->releaseResources();
 }
 

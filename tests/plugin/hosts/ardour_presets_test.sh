@@ -5,7 +5,8 @@
 #   tests/plugin/hosts/ardour_presets_test.sh LV2_BUNDLE FACTORY_FOLDER
 set -u
 bundle="$1"; factory="$2"
-command -v ardour7-lua > /dev/null || { echo "ardour7-lua is not installed (apt-get install ardour)"; exit 77; }
+source "$(dirname "$0")/../../support/missing_tool.sh"
+command -v ardour7-lua > /dev/null || missing_tool "ardour7-lua is not installed (apt-get install ardour)"
 
 # Ardour keeps configuration and caches under the home folder: a private one.
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT

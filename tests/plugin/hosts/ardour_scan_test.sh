@@ -5,7 +5,8 @@ set -u
 vst2="$1"; vst3="$2"
 scanners=/usr/lib/ardour7
 if [ ! -x "$scanners/ardour-vst-scanner" ] || [ ! -x "$scanners/ardour-vst3-scanner" ]; then
-    echo "ardour's scanners are not installed (apt-get install ardour)"; exit 77
+    source "$(dirname "$0")/../../support/missing_tool.sh"
+    missing_tool "ardour's scanners are not installed (apt-get install ardour)"
 fi
 
 cache=$(mktemp -d); trap 'rm -rf "$cache"' EXIT

@@ -4,7 +4,8 @@
 set -euo pipefail
 app=$1
 checker=$2
-command -v xwd > /dev/null || { echo "xwd is not installed (apt-get install x11-apps)"; exit 77; }
+source "$(dirname "$0")/../../support/missing_tool.sh"
+command -v xwd > /dev/null || missing_tool "xwd is not installed (apt-get install x11-apps)"
 [ -n "${DISPLAY:-}" ] || { echo "no DISPLAY"; exit 1; }
 
 scratch=$(mktemp -d)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs a command with DISPLAY set to a private Xvfb server, started here and stopped after.
-# Exits 77 (skipped) when Xvfb is not installed.
+# Skips (77) when Xvfb is not installed, or fails where every tool is required.
 set -euo pipefail
-command -v Xvfb > /dev/null || { echo "Xvfb is not installed (apt-get install xvfb)"; exit 77; }
+source "$(dirname "$0")/../../support/missing_tool.sh"
+command -v Xvfb > /dev/null || missing_tool "Xvfb is not installed (apt-get install xvfb)"
 
 scratch=$(mktemp -d)
 # -displayfd picks a free display number and writes it once the server is ready; makes

@@ -107,21 +107,34 @@ TEST_F (WindowedEditor, EachControlShowsItsTextAndNothingShowsTheType)
 // No forced paint here: the controls' own repaints on entry and exit must bring the line round.
 TEST_F (WindowedEditor, TheWindowsOwnPaintsKeepTheLineUpToDate)
 {
-    const auto runWindow = []
+    // Runs the window until `done` holds. A loaded machine may take its time to deliver the
+    // repaints, so the deadline is generous; a line that never comes round still fails.
+    const auto runWindowUntil = [] (const std::function<bool()>& done)
     {
-        for (int i = 0; i < 30; ++i)
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+        while (! done() && juce::Time::getMillisecondCounter() < deadline)
         {
             editortest::pumpMessages();
             juce::Thread::sleep (10);
         }
+        return done();
     };
-    runWindow();
+    const juce::String decayText = "DECAY: sets the reverb decay time for mid frequencies";
+    // The pointer is only found over a window the server shows.
+    Display* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    const auto window = (Window) editor->getPeer()->getNativeHandle();
+    EXPECT_TRUE (runWindowUntil ([&] {
+        XWindowAttributes attributes {};
+        return XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+    }));
+    XCloseDisplay (display);
     hover (named ("presetsSelect"));
-    runWindow();
+    EXPECT_TRUE (runWindowUntil ([&] { return editor->getHoverId() == 13; }));
     EXPECT_EQ (editor->getHoverId(), 13);
     hover (*knob (kDecay));
-    runWindow();
-    EXPECT_EQ (editor->getHelpText(), "DECAY: sets the reverb decay time for mid frequencies");
+    EXPECT_TRUE (runWindowUntil ([&] { return editor->getHelpText() == decayText && ! editor->isHelpLineRepaintPending(); }));
+    EXPECT_EQ (editor->getHelpText(), decayText);
     EXPECT_FALSE (editor->isHelpLineRepaintPending());
 }
 
