@@ -4,7 +4,7 @@ add_executable(corvane_plugin_tests ${CORVANE_PLUGIN_TEST_SOURCES} ${CMAKE_CURRE
 target_link_libraries(corvane_plugin_tests PRIVATE corvane_plugin_core GTest::gtest)
 target_compile_definitions(corvane_plugin_tests PRIVATE CORVANE_FIXTURE_DIR="${CMAKE_CURRENT_LIST_DIR}/fixtures")
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/TestFactoryPresets.cpp PROPERTIES COMPILE_DEFINITIONS
-    "CORVANE_FACTORY_DIR=\"${CMAKE_SOURCE_DIR}/presets/Factory\";CORVANE_README=\"${CMAKE_SOURCE_DIR}/README.md\"")
+    "CORVANE_FACTORY_DIR=\"${CMAKE_SOURCE_DIR}/presets/Factory\";CORVANE_PRESETS_DOC=\"${CMAKE_SOURCE_DIR}/docs/presets.md\"")
 corvane_add_gtest(corvane_plugin_tests DISCOVERY_TIMEOUT 120)
 
 # What a VST 2 host sees through the binary interface: no JUCE on the host side.

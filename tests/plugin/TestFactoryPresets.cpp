@@ -1,5 +1,5 @@
 // The factory library in presets/Factory, as users meet it: every file loaded through the
-// processor the way the preset menu loads it, rendered, and listed in the README.
+// processor the way the preset menu loads it, rendered, and listed in docs/presets.md.
 #include "Corvane.h"
 #include "PlateRegistry.h"
 
@@ -17,7 +17,7 @@ using namespace corvane;
 namespace
 {
 const juce::File kFactory (CORVANE_FACTORY_DIR);
-const juce::File kReadme (CORVANE_README);
+const juce::File kPresetsDoc (CORVANE_PRESETS_DOC);
 
 // The preset menu lists a folder's sub-folders and theirs, no deeper.
 constexpr int kMenuDepth = 2;
@@ -101,12 +101,12 @@ double loudnessDb (Corvane& processor, double& inputDb)
     return finite ? 10.0 * std::log10 (outEnergy / (2.0 * inputSamples) + 1.0e-30) : std::nan ("");
 }
 
-// The rows of the README's table of factory presets: folder, name and type.
-std::set<std::vector<juce::String>> readmeRows (const juce::String& readme)
+// The rows of the documented table of factory presets: folder, name and type.
+std::set<std::vector<juce::String>> tableRows (const juce::String& doc)
 {
     std::set<std::vector<juce::String>> rows;
     bool inside = false;
-    for (const auto& line : juce::StringArray::fromLines (readme))
+    for (const auto& line : juce::StringArray::fromLines (doc))
     {
         if (line.startsWith ("<!-- factory presets table"))
             inside = true;
@@ -123,10 +123,10 @@ std::set<std::vector<juce::String>> readmeRows (const juce::String& readme)
     return rows;
 }
 
-// What is wrong between the README's table and the files, one line per problem.
-juce::StringArray readmeProblems (const juce::String& readme, const std::vector<Preset>& presets)
+// What is wrong between the documented table and the files, one line per problem.
+juce::StringArray tableProblems (const juce::String& doc, const std::vector<Preset>& presets)
 {
-    auto rows = readmeRows (readme);
+    auto rows = tableRows (doc);
     juce::StringArray problems;
     for (const auto& p : presets)
     {
@@ -235,17 +235,17 @@ TEST (FactoryPresets, FiniteOutputWithinTheLoudnessWindow)
               << juce::String (sorted.back().first, 1) << " dB" << std::endl;
 }
 
-TEST (FactoryPresets, ReadmeTableListsEveryFile)
+TEST (FactoryPresets, DocumentedTableListsEveryFile)
 {
     const auto presets = factoryPresets();
-    const auto readme = kReadme.loadFileAsString();
-    const auto problems = readmeProblems (readme, presets);
+    const auto doc = kPresetsDoc.loadFileAsString();
+    const auto problems = tableProblems (doc, presets);
     EXPECT_TRUE (problems.isEmpty()) << problems.joinIntoString ("\n");
 
     // A row gone, or one whose type drifted from its file, is caught.
     ASSERT_FALSE (presets.empty());
     const auto& first = presets.front();
-    auto lines = juce::StringArray::fromLines (readme);
+    auto lines = juce::StringArray::fromLines (doc);
     int row = -1;
     for (int i = 0; i < lines.size() && row < 0; ++i)
         if (lines[i].startsWith ("| " + first.folder + " | " + first.name + " | "))
@@ -253,10 +253,10 @@ TEST (FactoryPresets, ReadmeTableListsEveryFile)
     ASSERT_GE (row, 0) << first.name;
     auto without = lines;
     without.remove (row);
-    EXPECT_EQ (readmeProblems (without.joinIntoString ("\n"), presets).size(), 1);
+    EXPECT_EQ (tableProblems (without.joinIntoString ("\n"), presets).size(), 1);
     auto drifted = lines;
     const auto cells = juce::StringArray::fromTokens (lines[row], "|", {});
     drifted.set (row, "| " + first.folder + " | " + first.name + " | "
                           + (cells[3].trim() == "Chrome" ? "Steel" : "Chrome") + " | " + cells[4].trim() + " |");
-    EXPECT_EQ (readmeProblems (drifted.joinIntoString ("\n"), presets).size(), 2);
+    EXPECT_EQ (tableProblems (drifted.joinIntoString ("\n"), presets).size(), 2);
 }
