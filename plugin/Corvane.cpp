@@ -4,6 +4,7 @@
 #include "CorvaneEditor.h"
 #include "ParamText.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace corvane;
@@ -25,6 +26,14 @@ void copyThrough (const float* inL, const float* inR, float* outL, float* outR, 
         outL[i] = inL[i];
         outR[i] = inR[i];
     }
+}
+
+bool isSilent (const float* samples, int numSamples)
+{
+    for (int i = 0; i < numSamples; ++i)
+        if (samples[i] != 0.0f)
+            return false;
+    return true;
 }
 } // namespace
 
@@ -56,6 +65,7 @@ void Corvane::prepareToPlay (double sampleRate, int)
         const juce::ScopedLock lock (getCallbackLock());
         engine.prepare (hostRate (sampleRate));
         engine.clear();
+        resting = true;
     }
     announceParameterValues();
 }
@@ -99,10 +109,37 @@ void Corvane::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 
     const auto io = channelPointers (buffer);
 
-    if (engine.ready)
-        engine.process (io.inL, io.inR, io.outL, io.outR, numSamples);
-    else
+    if (! engine.ready)
+    {
         copyThrough (io.inL, io.inR, io.outL, io.outR, numSamples);
+        return;
+    }
+
+    // Once the input has been silent for longer than the tail, all that is left lies below the
+    // tail's floor: the plate rests, and the next sound starts it from a clear. So what follows
+    // a pause renders as after a reset, in hosts that run a stopped transport for a while
+    // without one (two exports of the same range are the same bits), and rest costs nothing.
+    if (isSilent (io.inL, numSamples) && isSilent (io.inR, numSamples))
+    {
+        silentSamples += numSamples;
+        if (silentSamples > tailLengthSeconds.load() * engine.hostRate)
+            resting = true;
+        if (resting)
+        {
+            std::fill (io.outL, io.outL + numSamples, 0.0f);
+            std::fill (io.outR, io.outR + numSamples, 0.0f);
+            return;
+        }
+    }
+    else
+    {
+        silentSamples = 0;
+        if (resting)
+            engine.clear();
+        resting = false;
+    }
+
+    engine.process (io.inL, io.inR, io.outL, io.outR, numSamples);
 }
 
 void Corvane::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -124,6 +161,7 @@ void Corvane::reset()
     // jump in some hosts): the clear must not interleave with a block.
     const juce::ScopedLock lock (getCallbackLock());
     engine.clear();
+    resting = true;
 }
 
 juce::AudioProcessorEditor* Corvane::createEditor() { return new CorvaneEditor (*this); }

@@ -108,6 +108,9 @@ private:
 
     // Hosts ask for the tail from any thread; it is worked out whenever the settings change.
     std::atomic<double> tailLengthSeconds { 0.0 };
+    // Silent input so far, and whether the plate rests (processBlock); under the callback lock.
+    double silentSamples = 0.0;
+    bool resting = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Corvane)
 };

@@ -96,6 +96,12 @@ add_test(NAME ardour_lists_the_factory_presets
         $<TARGET_FILE_DIR:Corvane_LV2> ${CMAKE_SOURCE_DIR}/presets/Factory)
 set_tests_properties(ardour_lists_the_factory_presets PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
 
+# Ardour exports the same range twice through the VST3 and the LV2: the same bits each time.
+add_test(NAME ardour_exports_twice_the_same_bits
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/hosts/ardour_bounce_test.sh
+        $<TARGET_FILE_DIR:Corvane_LV2> "$<TARGET_FILE_DIR:Corvane_VST3>/../../../Corvane.vst3")
+set_tests_properties(ardour_exports_twice_the_same_bits PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 RUN_SERIAL TRUE)
+
 # The settings-document fuzzer, in a clang build of its own.
 include(${CMAKE_CURRENT_LIST_DIR}/../fuzz/Fuzz.cmake)
 

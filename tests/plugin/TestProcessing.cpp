@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -239,4 +241,72 @@ TEST (ProcessorBlocks, PrepareSizesTheLinesForTheHostRateAndBlocksKeepThem)
             for (int i = 0; i < 512; ++i)
                 ASSERT_TRUE (std::isfinite (buffer.getSample (c, i))) << r.prepared << " " << r.running;
     }
+}
+
+// Hosts that keep running a stopped transport without a reset: once the input has been silent
+// for longer than the tail, the next sound renders as after a reset, whatever came before.
+TEST (ProcessorBlocks, SoundAfterASilenceLongerThanTheTailRendersAsAfterAReset)
+{
+    constexpr int kBlock = 480;
+    auto makeProcessor = [] {
+        auto p = std::make_unique<Corvane>();
+        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+        p->setParameter (corvane::kDecay, 0.0f);            // the shortest tail
+        p->setParameter (corvane::kModDepth, 0.6f);
+        p->setParameter (corvane::kType, 11.5f / 24.0f);    // Radium: random amplitude too
+        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+        p->setRateAndBufferSizeDetails (48000.0, kBlock);
+        p->prepareToPlay (48000.0, kBlock);
+        return p;
+    };
+    juce::MidiBuffer midi;
+    auto play = [&] (Corvane& p, int blocks, bool sound, juce::Random& noise) {
+        std::vector<float> out;
+        juce::AudioBuffer<float> b (2, kBlock);
+        for (int n = 0; n < blocks; ++n)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < kBlock; ++i)
+                    b.setSample (c, i, sound ? noise.nextFloat() - 0.5f : 0.0f);
+            p.processBlock (b, midi);
+            for (int c = 0; c < 2; ++c)
+                out.insert (out.end(), b.getReadPointer (c), b.getReadPointer (c) + kBlock);
+        }
+        return out;
+    };
+    auto peak = [] (const std::vector<float>& v, size_t from, size_t to) {
+        float m = 0.0f;
+        for (size_t i = from; i < std::min (to, v.size()); ++i)
+            m = std::max (m, std::abs (v[i]));
+        return m;
+    };
+
+    auto fresh = makeProcessor();
+    juce::Random freshNoise (7);
+    const auto expected = play (*fresh, 20, true, freshNoise);
+
+    auto used = makeProcessor();
+    const double tail = used->getTailLengthSeconds();
+    ASSERT_GT (tail, 0.1);
+    const int tailBlocks = (int) std::ceil (tail * 48000.0 / kBlock);
+    juce::Random earlier (99);
+    play (*used, 37, true, earlier);
+    // Still ringing short of the tail, and quiet by its end: rest cuts nothing audible.
+    const auto ring = play (*used, tailBlocks, false, earlier);
+    EXPECT_GT (peak (ring, 0, 2 * kBlock), 1e-3f);
+    EXPECT_LT (peak (ring, ring.size() - 2 * kBlock, ring.size()), 1e-4f);
+    play (*used, 3, false, earlier);
+
+    juce::Random sameNoise (7);
+    const auto again = play (*used, 20, true, sameNoise);
+    EXPECT_EQ (again, expected);
+    EXPECT_GT (peak (again, 0, again.size()), 0.01f);
+
+    // Sound before the tail has ended keeps the ringing: no clear in mid-tail.
+    auto ringing = makeProcessor();
+    juce::Random before (99);
+    play (*ringing, 37, true, before);
+    play (*ringing, tailBlocks / 2, false, before);
+    juce::Random sameAgain (7);
+    EXPECT_NE (play (*ringing, 20, true, sameAgain), expected);
 }

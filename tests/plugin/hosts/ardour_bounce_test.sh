@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# Two exports of the same session in Ardour must be the same bits: Corvane as the insert of a
+# track that plays a fixed noise burst, the master exported as 32-bit float twice, the host
+# left running for a different time before each. Through the VST3 and the LV2, for Radium at
+# ModDepth 0 (its slow random amplitude modulation) and Chrome with the LFOs at 60 %. Ardour
+# resets nothing before an export: the plate starts again from rest after a silence as long
+# as its tail, and each range runs past that.
+#   tests/plugin/hosts/ardour_bounce_test.sh LV2_BUNDLE VST3_BUNDLE
+set -u
+lv2_bundle=$(cd "$1" && pwd); vst3_bundle=$(cd "$2" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../support/missing_tool.sh"
+command -v ardour7-lua > /dev/null || missing_tool "ardour7-lua is not installed (apt-get install ardour)"
+command -v sox > /dev/null || missing_tool "sox is not installed (apt-get install sox)"
+scanner=/usr/lib/ardour7/ardour-vst3-scanner
+[ -x "$scanner" ] || missing_tool "Ardour's VST3 scanner is not installed (apt-get install ardour)"
+
+work=$(mktemp -d); [ -n "${CORVANE_KEEP_WORK:-}" ] && echo "work: $work" || trap 'rm -rf "$work"' EXIT
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data"
+export LV2_PATH="$(dirname "$lv2_bundle")"
+mkdir -p "$HOME/.vst3" "$XDG_CONFIG_HOME/ardour7/scripts" "$XDG_CONFIG_HOME/ardour7/export" "$work/out"
+cp -R "$vst3_bundle" "$HOME/.vst3/"
+# The session tool lists only the VST3s its scanner has cached, and its first start in a fresh
+# configuration clears that cache: start it once, then scan.
+echo 'print ("configured")' > "$work/configure.lua"
+timeout 120 ardour7-lua "$work/configure.lua" > "$work/configure.log" 2>&1
+LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 "$scanner" -f "$HOME/.vst3/$(basename "$vst3_bundle")" > "$work/scan.log" 2>&1
+
+# The source: a noise burst computed from the transport position, so every export plays the
+# same samples whatever ran before it.
+cat > "$XDG_CONFIG_HOME/ardour7/scripts/corvane-test-burst.lua" <<'LUA'
+ardour { ["type"] = "dsp", name = "Corvane Test Burst", category = "Utility", license = "MIT",
+         author = "Orrery Audio", description = [[A fixed 0.2 s noise burst at 0.1 s]] }
+function dsp_ioconfig () return { { audio_in = -1, audio_out = -1 } } end
+function dsp_run (ins, outs, n_samples)
+  local start = Session:transport_sample ()
+  for c = 1, #outs do
+    local o = outs[c]:array ()
+    for i = 1, n_samples do
+      local t = start + i - 1
+      local v = 0
+      if t >= 4800 and t < 14400 then
+        local h = (t * 1103515245 + 12345 + c * 7919) % 2147483648
+        v = (h / 1073741824 - 1) * 0.25
+      end
+      o[i] = v
+    end
+  end
+end
+LUA
+
+# Ardour's own 32-bit float format, named by the file's label only.
+cat > "$XDG_CONFIG_HOME/ardour7/export/corvane-float.preset" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<ExportPreset id="6b0d7a4e-3c1f-4f7e-9a51-2f1c0e5d8a11" name="Corvane test: float WAV">
+  <ExportFormat id="20b4ab09-6452-4cb3-bd66-b921cdbd2942"/>
+  <ExportFilename>
+    <Folder relative="1" path="export"/>
+    <Field name="label" enabled="0"/>
+    <Field name="session" enabled="0"/>
+    <Field name="snapshot" enabled="0"/>
+    <Field name="timespan" enabled="1"/>
+    <Field name="revision" enabled="0"/>
+    <Field name="time" enabled="0" value="T_None"/>
+    <Field name="date" enabled="0" value="D_None"/>
+  </ExportFilename>
+</ExportPreset>
+XML
+
+# Settings as normalised values: Type 11.5/24 is Radium, 1.5/24 Chrome.
+cat > "$work/bounce.lua" <<LUA
+AudioEngine:set_backend ("None (Dummy)", "", "")
+AudioEngine:set_sample_rate (48000)
+AudioEngine:start (false)
+local s = create_session ("$work/session", "bounce", 48000)
+assert (s, "no session")
+local settings = { { name = "radium-depth0", Type = 11.5 / 24, ModDepth = 0.0 },
+                   { name = "chrome-depth60", Type = 1.5 / 24, ModDepth = 0.6 } }
+local formats = { lv2 = { name = "lv2", id = "urn:orrery-audio:corvane", type = ARDOUR.PluginType.LV2 },
+                  vst3 = { name = "vst3", id = "Corvane", type = ARDOUR.PluginType.VST3 } }
+do
+  local format = formats[os.getenv ("CORVANE_FORMAT")]
+  local tracks = s:new_audio_track (1, 2, nil, 1, format.name, ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
+  local track = tracks:front ()
+  local burst = ARDOUR.LuaAPI.new_plugin (s, "Corvane Test Burst", ARDOUR.PluginType.Lua, "")
+  assert (not burst:isnil (), "no burst generator")
+  track:add_processor_by_index (burst, 0, nil, true)
+  local corvane = ARDOUR.LuaAPI.new_plugin (s, format.id, format.type, "")
+  if corvane:isnil () then print ("not found: " .. format.name) else
+    track:add_processor_by_index (corvane, 1, nil, true)
+    local controls = corvane:to_automatable ()
+    local function set (name, value)
+      for p in controls:all_automatable_params ():iter () do
+        local c = controls:automation_control (p, false)
+        if string.sub (c:name (), -#name - 1) == ":" .. name or c:name () == name then
+          c:set_value (value, PBD.GroupControlDisposition.NoGroup)
+          return
+        end
+      end
+      print ("no control: " .. format.name .. " " .. name)
+    end
+    for _, setting in ipairs (settings) do
+      set ("Type", setting.Type)
+      set ("ModDepth", setting.ModDepth)
+      set ("Decay", 0.0)
+      for take = 1, 2 do
+        -- The host runs the insert in between, for a different time before each export.
+        ARDOUR.LuaAPI.usleep (take == 1 and 300000 or 1100000)
+        local e = s:simple_export ()
+        e:set_folder ("$work/out")
+        e:set_name (format.name .. "-" .. setting.name .. "-" .. take)
+        e:set_range (0, 480000)
+        assert (e:set_preset ("6b0d7a4e-3c1f-4f7e-9a51-2f1c0e5d8a11"), "no export preset")
+        print ("exported: " .. format.name .. "-" .. setting.name .. "-" .. take .. " " .. tostring (e:run_export ()))
+      end
+    end
+    track:remove_processor (corvane, nil, true)
+  end
+  track:set_active (false, nil)
+end
+close_session ()
+LUA
+
+# Ardour's session tool dies of a signal in many headless runs, with or without any plug-in
+# (here: before, between or after the exports, and at its exit). Each format gets a run of its
+# own and up to three tries; the files decide.
+for format in lv2 vst3; do
+    for try in 1 2 3; do
+        rm -rf "$work/session" "$work/out/$format"-*
+        CORVANE_FORMAT=$format timeout 300 ardour7-lua "$work/bounce.lua" > "$work/$format.log" 2>&1
+        status=$?
+        [ "$(ls "$work/out/$format"-*.wav 2>/dev/null | wc -l)" -eq 4 ] && break
+        echo "ardour7-lua ($format, try $try) exited with status $status before all exports were written:"
+        grep -v "Ignored format" "$work/$format.log" | tail -n 8
+    done
+    grep -hE "^(exported|not found|no control):|^Error" "$work/$format.log"
+done
+
+failures=0
+expect() { # description command...
+    local what="$1"; shift
+    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
+}
+samples() { sox "$1" -t f32 - 2> /dev/null; }
+peak() { sox "$1" -n stat 2>&1 | sed -n 's/^Maximum amplitude: *//p'; }
+# The tail after the burst: Corvane's own sound, not the dry burst passed through.
+tail_rms() { sox "$1" -n trim 0.4 1 stat 2>&1 | sed -n 's/^RMS *amplitude: *//p'; }
+for format in lv2 vst3; do
+    for setting in radium-depth0 chrome-depth60; do
+        first="$work/out/$format-$setting-1.wav"; second="$work/out/$format-$setting-2.wav"
+        expect "$format $setting: both exports written" test -s "$first" -a -s "$second"
+        [ -s "$first" ] && [ -s "$second" ] || continue
+        rms=$(tail_rms "$first")
+        echo "$format $setting: peak $(peak "$first"), tail RMS $rms"
+        expect "$format $setting: a reverb tail after the burst" awk -v r="$rms" 'BEGIN { exit !(r > 0.001) }'
+        expect "$format $setting: the two exports are the same bits" cmp -s <(samples "$first") <(samples "$second")
+    done
+done
+# The two settings sound different, so the values did reach the plug-in.
+for format in lv2 vst3; do
+    a="$work/out/$format-radium-depth0-1.wav"; b="$work/out/$format-chrome-depth60-1.wav"
+    [ -s "$a" ] && [ -s "$b" ] && expect "$format: the settings reached the plug-in" \
+        bash -c '! cmp -s <(sox "$1" -t f32 - 2>/dev/null) <(sox "$2" -t f32 - 2>/dev/null)' _ "$a" "$b"
+done
+[ "$failures" -eq 0 ]
