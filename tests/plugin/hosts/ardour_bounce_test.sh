@@ -8,15 +8,11 @@
 #   tests/plugin/hosts/ardour_bounce_test.sh LV2_BUNDLE VST3_BUNDLE
 set -u
 lv2_bundle=$(cd "$1" && pwd); vst3_bundle=$(cd "$2" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../../support/missing_tool.sh"
-command -v ardour7-lua > /dev/null || missing_tool "ardour7-lua is not installed (apt-get install ardour)"
+source "$(dirname "$0")/ardour_session.sh"
 command -v sox > /dev/null || missing_tool "sox is not installed (apt-get install sox)"
 scanner=/usr/lib/ardour7/ardour-vst3-scanner
 [ -x "$scanner" ] || missing_tool "Ardour's VST3 scanner is not installed (apt-get install ardour)"
 
-work=$(mktemp -d); [ -n "${CORVANE_KEEP_WORK:-}" ] && echo "work: $work" || trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data"
 export LV2_PATH="$(dirname "$lv2_bundle")"
 mkdir -p "$HOME/.vst3" "$XDG_CONFIG_HOME/ardour7/scripts" "$XDG_CONFIG_HOME/ardour7/export" "$work/out"
 cp -R "$vst3_bundle" "$HOME/.vst3/"
@@ -68,12 +64,7 @@ cat > "$XDG_CONFIG_HOME/ardour7/export/corvane-float.preset" <<'XML'
 XML
 
 # Settings as normalised values: Type 11.5/24 is Radium, 1.5/24 Chrome.
-cat > "$work/bounce.lua" <<LUA
-AudioEngine:set_backend ("None (Dummy)", "", "")
-AudioEngine:set_sample_rate (48000)
-AudioEngine:start (false)
-local s = create_session ("$work/session", "bounce", 48000)
-assert (s, "no session")
+{ session_lua bounce; cat <<LUA
 local settings = { { name = "radium-depth0", Type = 11.5 / 24, ModDepth = 0.0 },
                    { name = "chrome-depth60", Type = 1.5 / 24, ModDepth = 0.6 } }
 local formats = { lv2 = { name = "lv2", id = "urn:orrery-audio:corvane", type = ARDOUR.PluginType.LV2 },
@@ -120,6 +111,7 @@ do
 end
 close_session ()
 LUA
+} > "$work/bounce.lua"
 
 # Ardour's session tool dies of a signal in many headless runs, with or without any plug-in
 # (here: before, between or after the exports, and at its exit). Each format gets a run of its
@@ -136,11 +128,6 @@ for format in lv2 vst3; do
     grep -hE "^(exported|not found|no control):|^Error" "$work/$format.log"
 done
 
-failures=0
-expect() { # description command...
-    local what="$1"; shift
-    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
 samples() { sox "$1" -t f32 - 2> /dev/null; }
 peak() { sox "$1" -n stat 2>&1 | sed -n 's/^Maximum amplitude: *//p'; }
 # The tail after the burst: Corvane's own sound, not the dry burst passed through.

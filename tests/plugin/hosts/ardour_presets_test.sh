@@ -5,24 +5,13 @@
 #   tests/plugin/hosts/ardour_presets_test.sh LV2_BUNDLE FACTORY_FOLDER
 set -u
 bundle="$1"; factory="$2"
-source "$(dirname "$0")/../../support/missing_tool.sh"
-command -v ardour7-lua > /dev/null || missing_tool "ardour7-lua is not installed (apt-get install ardour)"
-
-# Ardour keeps configuration and caches under the home folder: a private one.
-work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data"
+source "$(dirname "$0")/ardour_session.sh"
 export LV2_PATH="$(dirname "$bundle")"
-mkdir -p "$HOME"
 find "$factory" -type f -name '*.opreset' -printf '%f\n' | sed 's/\.opreset$//' | sort > "$work/names"
 count=$(wc -l < "$work/names")
 first=$(head -n 1 "$work/names")
 
-cat > "$work/presets.lua" <<LUA
-AudioEngine:set_backend ("None (Dummy)", "", "")
-AudioEngine:set_sample_rate (48000)
-AudioEngine:start (false)
-local s = create_session ("$work/session", "presets", 48000)
-assert (s, "no session")
+{ session_lua presets; cat <<LUA
 local insert = ARDOUR.LuaAPI.new_plugin (s, "urn:orrery-audio:corvane", ARDOUR.PluginType.LV2, "")
 assert (not insert:isnil (), "Corvane not found")
 local plugin = insert:to_insert ():plugin (0)
@@ -34,6 +23,7 @@ local chosen = plugin:preset_by_label ("$first")
 print ("loaded: " .. tostring (plugin:load_preset (chosen)) .. " " .. plugin:last_preset ().label)
 close_session ()
 LUA
+} > "$work/presets.lua"
 timeout 120 ardour7-lua "$work/presets.lua" > "$work/log" 2>&1
 status=$?
 # Ardour's session tool once died of a segmentation fault before it had loaded anything, in
@@ -46,11 +36,6 @@ if [ "$status" -gt 128 ] && [ "$status" -ne 137 ]; then
 fi
 grep -E "^(listed|not listed|loaded):|Error" "$work/log"
 
-failures=0
-expect() { # description command...
-    local what="$1"; shift
-    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
 listed=$(grep -c "^listed: .* urn:orrery-audio:corvane:factory:" "$work/log")
 expect "Ardour lists all $count factory presets ($listed)" test "$listed" -eq "$count"
 expect "Ardour loads \"$first\"" grep -qx "loaded: true $first" "$work/log"
