@@ -28,12 +28,19 @@ void copyThrough (const float* inL, const float* inR, float* outL, float* outR, 
     }
 }
 
-bool isSilent (const float* samples, int numSamples)
+// The first sample from `from` on where either input is not exactly zero; numSamples if none.
+int firstSound (const float* inL, const float* inR, int from, int numSamples)
 {
-    for (int i = 0; i < numSamples; ++i)
-        if (samples[i] != 0.0f)
-            return false;
-    return true;
+    int i = from;
+    while (i < numSamples && inL[i] == 0.0f && inR[i] == 0.0f)
+        ++i;
+    return i;
+}
+
+void silence (float* outL, float* outR, int from, int to)
+{
+    std::fill (outL + from, outL + to, 0.0f);
+    std::fill (outR + from, outR + to, 0.0f);
 }
 } // namespace
 
@@ -119,27 +126,36 @@ void Corvane::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
     // tail's floor: the plate rests, and the next sound starts it from a clear. So what follows
     // a pause renders as after a reset, in hosts that run a stopped transport for a while
     // without one (two exports of the same range are the same bits), and rest costs nothing.
-    if (isSilent (io.inL, numSamples) && isSilent (io.inR, numSamples))
+    // Both edges fall on the sample, not on the block, so the block size changes nothing.
+    const double restAfter = std::ceil (tailLengthSeconds.load() * (double) engine.hostRate);
+    int from = 0;
+    while (from < numSamples)
     {
-        silentSamples += numSamples;
-        if (silentSamples > tailLengthSeconds.load() * engine.hostRate)
-            resting = true;
         if (resting)
         {
-            std::fill (io.outL, io.outL + numSamples, 0.0f);
-            std::fill (io.outR, io.outR + numSamples, 0.0f);
-            return;
-        }
-    }
-    else
-    {
-        silentSamples = 0;
-        if (resting)
+            const int sound = firstSound (io.inL, io.inR, from, numSamples);
+            silence (io.outL, io.outR, from, sound);
+            if (sound == numSamples)
+                return;
             engine.clear();
-        resting = false;
-    }
+            resting = false;
+            silentSamples = 0;
+            from = sound;
+        }
 
-    engine.process (io.inL, io.inR, io.outL, io.outR, numSamples);
+        int to = from;
+        for (; to < numSamples; ++to)
+        {
+            if (io.inL[to] != 0.0f || io.inR[to] != 0.0f)
+                silentSamples = 0;
+            else if (++silentSamples > restAfter)
+                break;
+        }
+        if (to > from)
+            engine.process (io.inL + from, io.inR + from, io.outL + from, io.outR + from, to - from);
+        resting = to < numSamples;
+        from = to;
+    }
 }
 
 void Corvane::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -310,3 +310,45 @@ TEST (ProcessorBlocks, SoundAfterASilenceLongerThanTheTailRendersAsAfterAReset)
     juce::Random sameAgain (7);
     EXPECT_NE (play (*ringing, 20, true, sameAgain), expected);
 }
+
+// Rest begins and ends on the sample: a sound, a silence past the tail, a sound with a few
+// zeros before it, played in any block size, gives the same bits.
+TEST (ProcessorBlocks, RestFallsOnTheSampleWhateverTheBlockSize)
+{
+    auto render = [] (int blockSize) {
+        Corvane p;
+        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+        p.setParameter (corvane::kDecay, 0.0f);
+        p.setParameter (corvane::kModDepth, 0.6f);
+        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+        p.setRateAndBufferSizeDetails (48000.0, blockSize);
+        p.prepareToPlay (48000.0, blockSize);
+        const int tail = (int) std::ceil (p.getTailLengthSeconds() * 48000.0);
+        const int length = 3 + 2000 + tail + 500 + 7 + 2000 + 4000;
+        std::vector<float> input (2 * (size_t) length, 0.0f);
+        juce::Random noise (5);
+        for (int i = 3; i < 2003; ++i)
+            input[2 * (size_t) i] = input[2 * (size_t) i + 1] = noise.nextFloat() - 0.5f;
+        for (int i = length - 6000; i < length - 4000; ++i)
+            input[2 * (size_t) i] = noise.nextFloat() - 0.5f;
+
+        std::vector<float> out;
+        juce::MidiBuffer midi;
+        for (int at = 0; at < length; at += blockSize)
+        {
+            const int n = std::min (blockSize, length - at);
+            juce::AudioBuffer<float> b (2, n);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < n; ++i)
+                    b.setSample (c, i, input[2 * (size_t) (at + i) + (size_t) c]);
+            p.processBlock (b, midi);
+            for (int i = 0; i < n; ++i)
+                for (int c = 0; c < 2; ++c)
+                    out.push_back (b.getSample (c, i));
+        }
+        return out;
+    };
+    const auto reference = render (480);
+    EXPECT_EQ (render (37), reference);
+    EXPECT_EQ (render (4096), reference);
+}
