@@ -39,6 +39,9 @@ Var Vst2Dir
 !define MUI_COMPONENTSPAGE_SMALLDESC
 
 !insertmacro MUI_PAGE_WELCOME
+; The GPL asks for no acceptance: the page informs, and Next goes on.
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "Corvane is free software under the GNU GPL version 3; the typeface of its editor is under the SIL Open Font License, which follows the GPL above."
+!define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
 !insertmacro MUI_PAGE_LICENSE "${GENERATED}/licence.txt"
 !insertmacro MUI_PAGE_COMPONENTS
 !define MUI_PAGE_CUSTOMFUNCTION_PRE SkipProgramFolder

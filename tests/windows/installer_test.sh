@@ -21,7 +21,12 @@ mkdir -p "$work"
 export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
 run() { "$root/tools/wine-run.sh" "$prefix" "$@"; }
 settle() { WINEPREFIX="$prefix" wineserver -w; }
-tree() { (cd "$c" && find . -path ./windows -prune -o -path './users/*/Temp' -prune -o -print | LC_ALL=C sort); }
+# Everything but Wine's own files and the user's profile, where the test programs and Wine
+# keep their state: the installer writes only to machine-wide places.
+tree() {
+    (cd "$c" && find . \( -path ./windows -o \( -path './users/*' ! -path ./users/Public ! -path './users/Public/*' \) \) \
+        -prune -o -print | LC_ALL=C sort)
+}
 
 # The version the installer carries is the one in CMakeLists.txt.
 strings -e l "$setup" | grep -qxF "$version" || fail "$(basename "$setup") has no version resource of $version"
