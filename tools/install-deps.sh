@@ -21,8 +21,9 @@ packages=(
 )
 # --with-test-hosts: Ardour's headless scanners serve as an independent host in the tests; the
 # editor's window tests run on a private Xvfb display and take screenshots with xwd.
-# --windows: the MinGW cross compiler, Wine (on a private Xvfb display) for the Windows tests,
-# and the Debian source entries tools/build-windows-deps.sh fetches libpng and libjpeg-turbo through.
+# --windows: the MinGW cross compiler, NSIS for the installer, Wine (on a private Xvfb display)
+# for the Windows tests, and the Debian source entries tools/build-windows-deps.sh fetches
+# libpng and libjpeg-turbo through.
 windows=0
 for arg in "$@"; do
     case "$arg" in
@@ -30,7 +31,7 @@ for arg in "$@"; do
         --windows)
             windows=1
             packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-                libz-mingw-w64-dev wine wine64 xvfb zip unzip) ;;
+                libz-mingw-w64-dev nsis wine wine64 xvfb zip unzip) ;;
         *) echo "install-deps.sh: unknown option $arg" >&2; exit 2 ;;
     esac
 done

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows stage: cross-builds Corvane for Windows x64 with MinGW-w64 and runs its tests
 # under Wine in a private prefix (build-windows/wine-prefix), compares the Windows VST 2 with
-# the Linux one bit for bit, and checks the zip. Installs what it needs; the libraries built
+# the Linux one bit for bit, checks the zip, and installs, uses and uninstalls the installer in
+# a fresh prefix (tests/windows/installer_test.sh). Installs what it needs; the libraries built
 # from Debian's sources stay in build-windows/deps and are not built again. Exits non-zero
 # on any failure.
 set -euo pipefail
@@ -22,7 +23,8 @@ cmake --build "$root/build" -j "$jobs" --target Corvane_VST corvane_vst3_presets
 CORVANE_JOBS=$jobs "$root/tools/build-windows-deps.sh" "$build/deps"
 cmake -S "$root" -B "$build" -G Ninja --toolchain "$root/config/toolchain-mingw64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_BENCH=OFF \
-    -DCORVANE_LINUX_VST2="$root/build/Corvane_artefacts/Release/VST/libCorvane.so"
+    -DCORVANE_LINUX_VST2="$root/build/Corvane_artefacts/Release/VST/libCorvane.so" \
+    -DCORVANE_LINUX_VST3_PRESETS="$root/build/vst3-presets"
 cmake --build "$build" -j "$jobs"
 
 # Wine needs a display for JUCE's message window and the editor tests: a private Xvfb, which
@@ -33,7 +35,9 @@ status=0
     _ "$build" "$jobs" || status=1
 
 # The zip holds the binaries just tested, and what the install note promises.
-zip_file=$(CORVANE_SKIP_BUILD=1 "$root/tools/package-windows.sh" "$build")
+packaged=$(CORVANE_SKIP_BUILD=1 "$root/tools/package-windows.sh" "$build")
+zip_file=$(sed -n 1p <<<"$packaged")
+setup=$(sed -n 2p <<<"$packaged")
 listing=$(unzip -Z1 "$zip_file")
 name=$(basename "$zip_file" .zip)
 for entry in Corvane.dll Corvane.exe corvane-render.exe Corvane.vst3/Contents/x86_64-win/Corvane.vst3 \
@@ -42,6 +46,13 @@ for entry in Corvane.dll Corvane.exe corvane-render.exe Corvane.vst3/Contents/x8
 done
 unzip -p "$zip_file" "$name/Corvane.dll" | cmp -s - "$build/Corvane_artefacts/Release/VST/Corvane.dll" \
     || { echo "the zip's Corvane.dll is not the one tested"; status=1; }
+
+# The installer, from the same command: installed silently into a fresh prefix, the installed
+# plug-ins through the host tests, then uninstalled silently.
+installer_started=$(date +%s)
+"$root/tests/plugin/hosts/with_xvfb.sh" "$root/tests/windows/installer_test.sh" \
+    "$setup" "$build" "$root/build/Corvane_artefacts/Release/VST/libCorvane.so" || status=1
+echo "Installer test: $(( $(date +%s) - installer_started )) s"
 
 echo "Windows stage: $(( $(date +%s) - started )) s, $( [ $status -eq 0 ] && echo passed || echo FAILED)"
 exit $status

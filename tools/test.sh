@@ -57,7 +57,8 @@ audio_corpus=$(mktemp -d)
     "$audio_corpus" "$root/tests/fuzz/audio-corpus" || status=1
 rm -rf "$audio_corpus"
 
-# Windows x64: the cross-build, its tests under Wine, the same bits as the Linux VST 2, the zip.
+# Windows x64: the cross-build, its tests under Wine, the same bits as the Linux VST 2, the zip,
+# and the installer installed, used and uninstalled under Wine.
 "$root/tools/test-windows.sh" || status=1
 
 # CTest last, so its summary closes the output.

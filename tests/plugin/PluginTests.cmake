@@ -38,6 +38,11 @@ if(TARGET corvane_vst3_presets)
         CORVANE_FACTORY_PRESETS="${CMAKE_SOURCE_DIR}/presets/Factory"
         CORVANE_VST3_PRESETS="${CMAKE_BINARY_DIR}/vst3-presets")
     add_dependencies(corvane_vst3_host_test corvane_vst3_presets)
+elseif(CORVANE_LINUX_VST3_PRESETS)
+    # The Windows tree has no preset tool: the Linux tree's files (tools/test-windows.sh).
+    target_compile_definitions(corvane_vst3_host_test PRIVATE
+        CORVANE_FACTORY_PRESETS="${CMAKE_SOURCE_DIR}/presets/Factory"
+        CORVANE_VST3_PRESETS="${CORVANE_LINUX_VST3_PRESETS}")
 endif()
 corvane_add_gtest(corvane_vst3_host_test DISCOVERY_TIMEOUT 120)
 

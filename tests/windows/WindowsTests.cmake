@@ -22,3 +22,9 @@ add_test(NAME vst2_output_matches_linux
         $<TARGET_FILE:corvane_vst2_render_host> $<TARGET_FILE:Corvane_VST>
         ${CMAKE_CURRENT_BINARY_DIR}/vst2-compare ${CMAKE_CROSSCOMPILING_EMULATOR})
 set_tests_properties(vst2_output_matches_linux PROPERTIES TIMEOUT 600)
+
+# The preset menu and folders of an installed copy: run by installer_test.sh on what the
+# installer put in place (tools/test-windows.sh), so not a test of this tree.
+add_executable(corvane_installed_library_test ${CMAKE_CURRENT_LIST_DIR}/InstalledLibraryTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../plugin/JuceTestMain.cpp)
+target_link_libraries(corvane_installed_library_test PRIVATE corvane_plugin_core GTest::gtest)

@@ -15,6 +15,7 @@
 #endif
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -45,6 +46,13 @@ VstIntPtr hostCallback (AEffect*, int opcode, int, VstIntPtr, void* const, float
 
 using EntryPoint = AEffect* (*) (audioMasterCallback);
 
+// The installer's test points the same checks at the installed library.
+const char* pluginPath()
+{
+    const char* installed = std::getenv ("CORVANE_VST2_PLUGIN");
+    return installed != nullptr && *installed != 0 ? installed : CORVANE_VST2_PLUGIN;
+}
+
 struct Vst2Host : ::testing::Test
 {
     void* library = nullptr;
@@ -52,7 +60,7 @@ struct Vst2Host : ::testing::Test
 
     void SetUp() override
     {
-        library = dlopen (CORVANE_VST2_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+        library = dlopen (pluginPath(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE (library, nullptr) << dlerror();
         auto entry = reinterpret_cast<EntryPoint> (dlsym (library, "VSTPluginMain"));
         ASSERT_NE (entry, nullptr) << "VSTPluginMain is not exported";

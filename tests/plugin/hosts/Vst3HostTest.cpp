@@ -11,6 +11,13 @@
 
 namespace
 {
+// The installer's test points the same checks at what it installed.
+juce::File builtOrInstalled (const char* variable, const char* built)
+{
+    const auto installed = juce::SystemStats::getEnvironmentVariable (variable, {});
+    return juce::File (installed.isNotEmpty() ? installed : juce::String (built));
+}
+
 struct Vst3Host : ::testing::Test
 {
     std::unique_ptr<juce::AudioPluginInstance> instance;
@@ -21,10 +28,10 @@ struct Vst3Host : ::testing::Test
         juce::OwnedArray<juce::PluginDescription> found;
        #if JUCE_WINDOWS
         // JUCE's hosting on Windows takes the library inside the bundle, not the bundle.
-        const auto bundle = juce::File (CORVANE_VST3_LIBRARY);
+        const auto bundle = builtOrInstalled ("CORVANE_VST3_LIBRARY", CORVANE_VST3_LIBRARY);
        #else
         // The bundle is three folders above its library: Corvane.vst3/Contents/<arch>/.
-        const auto bundle = juce::File (CORVANE_VST3_LIBRARY).getParentDirectory()
+        const auto bundle = builtOrInstalled ("CORVANE_VST3_LIBRARY", CORVANE_VST3_LIBRARY).getParentDirectory()
                                 .getParentDirectory().getParentDirectory();
        #endif
         format.findAllTypesForFile (found, bundle.getFullPathName());
@@ -186,7 +193,8 @@ TEST_F (Vst3Host, BouncesAfterAResetAreBitIdentical)
 // is the one the plug-in's own preset files carry.
 TEST_F (Vst3Host, FactoryPresetFilesLoadTheirValues)
 {
-    const juce::File factory (CORVANE_FACTORY_PRESETS), vst3 (CORVANE_VST3_PRESETS);
+    const juce::File factory (CORVANE_FACTORY_PRESETS);
+    const auto vst3 = builtOrInstalled ("CORVANE_VST3_PRESETS", CORVANE_VST3_PRESETS);
     const auto originals = factory.findChildFiles (juce::File::findFiles, true, "*.opreset");
     ASSERT_GE (originals.size(), 44);
 
