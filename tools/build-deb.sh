@@ -42,9 +42,10 @@ while IFS= read -r -d '' preset; do
     install -D -m 644 "$preset" "$factory/${preset#"$root/presets/Factory/"}"
 done < <(find "$root/presets/Factory" -type f -name '*.opreset' -print0)
 
-# The same library as VST3 preset files, where VST3 hosts look for every user's presets.
+# The same library as VST3 preset files, where VST3 hosts look for every user's presets. Flat:
+# Ardour, the Linux host that reads them, lists no file in a sub-folder.
 mkdir -p "$stage/usr/share/vst3/presets/Orrery Audio/Corvane"
-cp -R "$build/vst3-presets/." "$stage/usr/share/vst3/presets/Orrery Audio/Corvane/"
+find "$build/vst3-presets" -name '*.vstpreset' -exec cp -t "$stage/usr/share/vst3/presets/Orrery Audio/Corvane" {} +
 
 # Shared objects and programs: no symbols, no executable bit on libraries.
 while IFS= read -r -d '' f; do

@@ -35,11 +35,12 @@ while IFS= read -r -d '' preset; do
     factory_presets=$((factory_presets + 1))
 done < <(find "$root/presets/Factory" -type f -name '*.opreset' -print0)
 
-# The same library as VST3 preset files, where VST3 hosts look for the user's presets.
+# The same library as VST3 preset files, where VST3 hosts look for the user's presets. Flat:
+# Ardour, the Linux host that reads them, lists no file in a sub-folder.
 vst3_presets="$HOME/.vst3/presets/Orrery Audio/Corvane"
 rm -rf "$vst3_presets"
 mkdir -p "$vst3_presets"
-cp -R "$build/vst3-presets/." "$vst3_presets/"
+find "$build/vst3-presets" -name '*.vstpreset' -exec cp -t "$vst3_presets" {} +
 
 # The Standalone in the desktop's menus, and corvane-render's manual page (man corvane-render
 # finds ~/.local/share/man through ~/.local/bin on the PATH).

@@ -38,8 +38,8 @@ check "VST 2 plug-in in /usr/lib/vst" file -L "$u/lib/vst/Corvane.so"
 check "VST 2 entry point exported" sh -c "nm -D '$u/lib/vst/Corvane.so' | grep -q ' T VSTPluginMain$'"
 check "VST3 bundle in /usr/lib/vst3" test -f "$u/lib/vst3/Corvane.vst3/Contents/x86_64-linux/Corvane.so"
 factory_count=$(find "$root/presets/Factory" -name '*.opreset' | wc -l)
-vst3_count=$(find "$u/share/vst3/presets/Orrery Audio/Corvane" -name '*.vstpreset' | wc -l)
-check "all $factory_count factory presets as VST3 presets for all users ($vst3_count)" test "$vst3_count" -eq "$factory_count"
+vst3_count=$(find "$u/share/vst3/presets/Orrery Audio/Corvane" -maxdepth 1 -name '*.vstpreset' | wc -l)
+check "all $factory_count factory presets as VST3 presets for all users, in the folder itself ($vst3_count)" test "$vst3_count" -eq "$factory_count"
 for f in manifest.ttl dsp.ttl ui.ttl corvane.ttl presets.ttl libCorvane.so; do
     check "LV2 bundle in /usr/lib/lv2 has $f" test -f "$u/lib/lv2/Corvane.lv2/$f"
 done

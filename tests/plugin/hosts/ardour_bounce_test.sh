@@ -10,17 +10,10 @@ set -u
 lv2_bundle=$(cd "$1" && pwd); vst3_bundle=$(cd "$2" && pwd)
 source "$(dirname "$0")/ardour_session.sh"
 command -v sox > /dev/null || missing_tool "sox is not installed (apt-get install sox)"
-scanner=/usr/lib/ardour7/ardour-vst3-scanner
-[ -x "$scanner" ] || missing_tool "Ardour's VST3 scanner is not installed (apt-get install ardour)"
 
 export LV2_PATH="$(dirname "$lv2_bundle")"
-mkdir -p "$HOME/.vst3" "$XDG_CONFIG_HOME/ardour7/scripts" "$XDG_CONFIG_HOME/ardour7/export" "$work/out"
-cp -R "$vst3_bundle" "$HOME/.vst3/"
-# The session tool lists only the VST3s its scanner has cached, and its first start in a fresh
-# configuration clears that cache: start it once, then scan.
-echo 'print ("configured")' > "$work/configure.lua"
-timeout 120 ardour7-lua "$work/configure.lua" > "$work/configure.log" 2>&1
-LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 "$scanner" -f "$HOME/.vst3/$(basename "$vst3_bundle")" > "$work/scan.log" 2>&1
+mkdir -p "$XDG_CONFIG_HOME/ardour7/scripts" "$XDG_CONFIG_HOME/ardour7/export" "$work/out"
+add_vst3 "$vst3_bundle"
 
 # The source: a noise burst computed from the transport position, so every export plays the
 # same samples whatever ran before it.

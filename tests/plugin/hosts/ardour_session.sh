@@ -21,6 +21,29 @@ assert (s, "no session")
 LUA
 }
 
+# Puts the VST3 bundle in the private ~/.vst3 where the session tool finds it. The tool lists
+# only the VST3s Ardour's scanner has cached, and a start in a fresh configuration clears that
+# cache (once the start gets that far): look, scan, and look again until the tool lists it.
+add_vst3() { # BUNDLE
+    local scanner=/usr/lib/ardour7/ardour-vst3-scanner
+    [ -x "$scanner" ] || missing_tool "Ardour's VST3 scanner is not installed (apt-get install ardour)"
+    mkdir -p "$HOME/.vst3"
+    cp -R "$1" "$HOME/.vst3/"
+    cat > "$work/find-vst3.lua" <<'LUA'
+for p in ARDOUR.LuaAPI.list_plugins ():iter () do
+  if p.type == ARDOUR.PluginType.VST3 and p.name == "Corvane" then print ("listed: Corvane VST3") end
+end
+LUA
+    local try
+    for try in 1 2 3 4; do
+        timeout 120 ardour7-lua "$work/find-vst3.lua" > "$work/find-vst3.log" 2>&1
+        grep -q "^listed: Corvane VST3" "$work/find-vst3.log" && return 0
+        LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 "$scanner" -f "$HOME/.vst3/$(basename "$1")" > "$work/scan.log" 2>&1
+    done
+    echo "Ardour's session tool does not list the VST3; the scanner said:"
+    tail -n 5 "$work/scan.log"
+}
+
 failures=0
 expect() { # description command...
     local what="$1"; shift
