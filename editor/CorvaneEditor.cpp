@@ -214,7 +214,7 @@ CorvaneEditor::CorvaneEditor (Corvane& owner)
     scale = (float) getWidth() / (float) layout::baseWidth;
     layOut();
 
-    corvane.addChangeListener (this);
+    shownChanges = corvane.changeCount();
     for (int i = 0; i < layout::numKnobs; ++i)
         valueLabels[(size_t) i]->setText (corvane.getParameterText (i), juce::dontSendNotification);
 
@@ -256,12 +256,13 @@ CorvaneEditor::CorvaneEditor (Corvane& owner)
     repaint();
 
     refreshTypeDescription();
+    startTimerHz (30);
 }
 
 CorvaneEditor::~CorvaneEditor()
 {
+    stopTimer();
     juce::PopupMenu::dismissAllActiveMenus();
-    corvane.removeChangeListener (this);
 
     // Children go before the skins (declared first); each lets go of its skin as it goes.
     for (auto* child : getChildren())
@@ -362,17 +363,19 @@ int CorvaneEditor::getControlParameterIndex (juce::Component& component)
     return id.substring (juce::String (componentIdPrefix).length()).getIntValue();
 }
 
-void CorvaneEditor::changeListenerCallback (juce::ChangeBroadcaster*)
+void CorvaneEditor::followProcessor()
 {
+    const auto changes = corvane.changeCount();
+    if (changes == shownChanges)
+        return;
+    shownChanges = changes;
+
     float values[corvane::kNumParams];
     juce::String texts[corvane::kNumParams];
+    for (int i = 0; i < corvane::kNumParams; ++i)
     {
-        const juce::ScopedLock lock (corvane.getCallbackLock());
-        for (int i = 0; i < corvane::kNumParams; ++i)
-        {
-            values[i] = corvane.getParameter (i);
-            texts[i] = corvane.getParameterText (i);
-        }
+        values[i] = corvane.getParameter (i);
+        texts[i] = corvane.getParameterText (i);
     }
 
     for (int i = 0; i < layout::numKnobs; ++i)

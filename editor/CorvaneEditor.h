@@ -12,9 +12,9 @@
 // The plug-in window: a knob and an editable readout per continuous parameter, the type
 // selector, the preset bar and the help line, laid out from EditorLayout.h at any size
 // between 550 x 290 and 1237 x 652. It talks to the processor only through its parameter
-// interface and follows it through its change messages.
+// interface and follows it by polling its change count.
 class CorvaneEditor : public juce::AudioProcessorEditor,
-                      public juce::ChangeListener,
+                      private juce::Timer,
                       public juce::Slider::Listener,
                       public juce::ComboBox::Listener,
                       public juce::Button::Listener,
@@ -28,7 +28,8 @@ public:
     void resized() override;
     int getControlParameterIndex (juce::Component&) override;
 
-    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    // Shows the processor's values, if anything changed since they were last shown.
+    void followProcessor();
     void sliderValueChanged (juce::Slider*) override;
     void sliderDragStarted (juce::Slider*) override;
     void sliderDragEnded (juce::Slider*) override;
@@ -52,6 +53,7 @@ public:
     bool isHelpLineRepaintPending() const noexcept { return helpChanged == 1; }
 
 private:
+    void timerCallback() override { followProcessor(); }
     void layOut();
     void refreshTypeDescription();
     void updateHelpText();
@@ -97,6 +99,7 @@ private:
     int laidOutWidth = 0;
     int hoverId = 0, lastHoverId = 0;
     int lastTypeIndex = -1;
+    std::uint32_t shownChanges = 0;
     int helpChanged = 0;
     juce::String helpText, lastHelpText;
     juce::String versionText;

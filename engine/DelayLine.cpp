@@ -95,12 +95,25 @@ int DelayLine::endSizing()
 
 void DelayLine::clear()
 {
-    if (origin != nullptr)
-        std::fill (origin, origin + mask + 1, 0.0f);
+    clearMemory (0, mask + 1);
+    clearReadState();
+}
+
+void DelayLine::clearReadState()
+{
     std::fill (tapState, tapState + kTaps, 0.0f);
     // The first modulated read glides from where a new line's would, not from where the
     // line stood before: what follows a clear must not depend on what came before it.
     std::fill (rampDelay_, rampDelay_ + kTaps, kFreshRampDelay);
+}
+
+int DelayLine::clearMemory (int from, int count)
+{
+    const int active = mask + 1;
+    const int to = from + std::min (count, active - std::min (from, active));
+    if (origin != nullptr && to > from)
+        std::fill (origin + from, origin + to, 0.0f);
+    return std::max (to, from);
 }
 
 #if defined(__SSE2__)

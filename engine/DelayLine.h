@@ -37,6 +37,10 @@ public:
 
     // Zeroes memory and read state (a new line's); keeps capacity and write index.
     void clear();
+    // clear() in parts: the read state, then the active memory from `from` for at most
+    // `count` samples. Returns where the next part starts; activeCapacity() once done.
+    void clearReadState();
+    int clearMemory (int from, int count);
 
     // out[i] = gain * sample written `delaySamples` before block sample i.
     void readBlock (float* out, int n, int delaySamples, float gain) const;

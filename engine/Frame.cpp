@@ -76,12 +76,15 @@ void PlateEngine::process (const float* inL, const float* inR, float* outL, floa
 {
     if (numSamples < 1)
         return;
+    if (clearPending)
+        finishClear();
     if (! ready || current == nullptr)
     {
         passThrough (inL, inR, outL, outR, numSamples);
         return;
     }
 
+    linesWritten = true;
     const PlateTypeDef& def = *current;
     const int stages = highRate ? def.frame.conversionStagesHigh : def.frame.conversionStagesNormal;
     const int frameLength = def.frame.blockSamples << stages;

@@ -109,11 +109,14 @@ void PlateEngine::updateParameter (int index)
                 ready = false;
             }
             type = plateTypeFromPlain (v);
-            clear();
+            // initType clears first thing; a second clear here would double the switch's cost.
             if (const PlateTypeDef* def = findPlateType (type))
                 initType (*def);
             else
+            {
+                clear();
                 current = nullptr; // not built yet: blocks pass through while `ready` is clear
+            }
             break;
         }
         default:

@@ -157,15 +157,81 @@ void PlateEngine::measureLineNeeds (float rate, int* needs)
 
 void PlateEngine::clear()
 {
-    for (auto& line : mainSegments)
-        line.clear();
-    for (auto& line : entrySegments)
-        line.clear();
-    for (auto& line : diffusionLines)
-        line.clear();
-    for (auto& line : preDelayLine)
-        line.clear();
+    clearLines (0, 0);
+    clearState();
+    clearingLine = -1;
+    clearPending = false;
+    linesWritten = false;
+}
 
+void PlateEngine::clearLater()
+{
+    clearingLine = linesWritten ? 0 : -1;
+    clearingOffset = 0;
+    clearPending = true;
+}
+
+void PlateEngine::finishClear()
+{
+    if (clearingLine >= 0)
+        clearLines (clearingLine, clearingOffset);
+    clearState();
+    clearingLine = -1;
+    clearPending = false;
+    linesWritten = false;
+}
+
+bool PlateEngine::clearSome (int samples)
+{
+    while (clearingLine >= 0 && samples > 0)
+    {
+        if (clearingLine == kNumLines)
+        {
+            const int total = (int) dispersionState.size();
+            const int to = std::min (total, clearingOffset + samples);
+            std::fill (dispersionState.data() + clearingOffset, dispersionState.data() + to, 0.0f);
+            samples -= to - clearingOffset;
+            clearingOffset = to;
+            if (to == total)
+            {
+                clearingLine = -1;
+                linesWritten = false;
+            }
+            continue;
+        }
+        DelayLine& line = lineAt (clearingLine);
+        if (clearingOffset == 0)
+            line.clearReadState();
+        const int to = line.clearMemory (clearingOffset, samples);
+        samples -= to - clearingOffset;
+        clearingOffset = to;
+        if (to >= line.activeCapacity())
+        {
+            ++clearingLine;
+            clearingOffset = 0;
+        }
+    }
+    return clearingLine >= 0;
+}
+
+void PlateEngine::clearLines (int fromLine, int fromOffset)
+{
+    for (int i = fromLine; i < kNumLines; ++i)
+    {
+        DelayLine& line = lineAt (i);
+        if (i == fromLine && fromOffset > 0)
+            line.clearMemory (fromOffset, line.activeCapacity());
+        else
+            line.clear();
+    }
+    if (fromLine < kNumLines || fromOffset == 0)
+        dispersionState.zero();
+    else
+        std::fill (dispersionState.data() + fromOffset, dispersionState.data() + dispersionState.size(), 0.0f);
+}
+
+void PlateEngine::clearState()
+{
     for (int ch = 0; ch < 2; ++ch)
     {
         eqLowSection[ch].clear();
@@ -180,7 +246,6 @@ void PlateEngine::clear()
         d.clear();
     for (auto& i : interpolators)
         i.clear();
-    dispersionState.zero();
 
     for (auto& b : tank.line)
         std::fill (b.s, b.s + kMaxTankBlock, 0.0f);

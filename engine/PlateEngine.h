@@ -43,6 +43,13 @@ public:
     // Silences the tank and restarts the modulation, the noise and the frame block's phase;
     // keeps parameters and coefficients. What a host's reset runs.
     void clear();
+    // clear() spread over time, for a plate that is not running: clearSome zeroes the lines a
+    // slice at a time (none, if nothing ran since the last clear), and the next process does
+    // what is left before it runs, so it starts from exactly the state clear() leaves.
+    void clearLater();
+    // Zeroes up to `samples` samples of line memory that clearLater left; whether any is left.
+    bool clearSome (int samples);
+    bool clearIsPending() const { return clearPending; }
 
     // Recomputes what depends on parameter `index` from its plain value.
     void updateParameter (int index);
@@ -147,6 +154,18 @@ public:
 
 private:
     int memoryRate = 0;
+    // Where clearSome goes on: a line (kNumLines for the dispersion state), and a sample in it;
+    // -1 once the lines are done. The rest of the state is cleared when the plate starts, as
+    // some of it follows the settings.
+    int clearingLine = -1;
+    int clearingOffset = 0;
+    bool clearPending = false;
+    // Whether a block has run since the lines were last zeroed.
+    bool linesWritten = false;
+    void finishClear();
+
+    void clearLines (int fromLine, int fromOffset);
+    void clearState();
 
     void mixWithWet (const float* inL, const float* inR, float* outL, float* outR, int n, float* ioL, float* ioR);
     void runFrameBlocks (const PlateTypeDef& def, int stages, const float* nextL, const float* nextR, int blocks);

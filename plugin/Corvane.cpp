@@ -13,35 +13,7 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
 
 namespace
 {
-bool isValidIndex (int index) { return index >= 0 && index < kNumParams; }
-
 int hostRate (double sampleRate) { return (int) (float) sampleRate; }
-
-void copyThrough (const float* inL, const float* inR, float* outL, float* outR, int numSamples)
-{
-    // Sample by sample, left then right: with one output channel the right copy wins,
-    // as with in-place mono processing.
-    for (int i = 0; i < numSamples; ++i)
-    {
-        outL[i] = inL[i];
-        outR[i] = inR[i];
-    }
-}
-
-// The first sample from `from` on where either input is not exactly zero; numSamples if none.
-int firstSound (const float* inL, const float* inR, int from, int numSamples)
-{
-    int i = from;
-    while (i < numSamples && inL[i] == 0.0f && inR[i] == 0.0f)
-        ++i;
-    return i;
-}
-
-void silence (float* outL, float* outR, int from, int to)
-{
-    std::fill (outL + from, outL + to, 0.0f);
-    std::fill (outR + from, outR + to, 0.0f);
-}
 } // namespace
 
 Corvane::Corvane()
@@ -49,11 +21,8 @@ Corvane::Corvane()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
-    engine.prepare (48000);
-
-    for (int i = 0; i < kNumParams; ++i)
-        setParameter (i, engine.defaultNormalisedValue (i));
-
+    // The core starts at 48 kHz with every parameter at its default, taken through the same
+    // path a host's change takes.
     presetName = "Default";
     setLatencySamples (0);
     uiWidth = 825;
@@ -68,11 +37,9 @@ const juce::String Corvane::getName() const { return "Corvane"; }
 void Corvane::prepareToPlay (double sampleRate, int)
 {
     {
-        // Resizing the lines must not meet a parameter change from another thread.
+        // No block runs while a host prepares; the lock keeps it so for a host that breaks that.
         const juce::ScopedLock lock (getCallbackLock());
-        engine.prepare (hostRate (sampleRate));
-        engine.clear();
-        resting = true;
+        core.prepare (hostRate (sampleRate));
     }
     announceParameterValues();
 }
@@ -89,11 +56,7 @@ void Corvane::announceParameterValues()
     JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 }
 
-// Lengths and latencies scale with the internal rate, so the tail in seconds holds at any
-// host rate and needs no update when the rate changes.
-void Corvane::updateTail() { tailLengthSeconds = (double) tailSeconds (engine); }
-
-void Corvane::releaseResources() {}
+void Corvane::releaseResources() { core.release(); }
 
 Corvane::ChannelPointers Corvane::channelPointers (juce::AudioBuffer<float>& buffer) const
 {
@@ -107,78 +70,25 @@ Corvane::ChannelPointers Corvane::channelPointers (juce::AudioBuffer<float>& buf
 
 void Corvane::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    const int numSamples = buffer.getNumSamples();
-    if (numSamples <= 0 || buffer.getNumChannels() < 1)
+    if (buffer.getNumSamples() <= 0 || buffer.getNumChannels() < 1)
         return;
-
-    // Hosts may change the rate without preparing again; the lines then stay as prepared.
-    engine.setHostRate (hostRate (getSampleRate()));
-
     const auto io = channelPointers (buffer);
-
-    if (! engine.ready)
-    {
-        copyThrough (io.inL, io.inR, io.outL, io.outR, numSamples);
-        return;
-    }
-
-    // Once the input has been silent for longer than the tail, all that is left lies below the
-    // tail's floor: the plate rests, and the next sound starts it from a clear. So what follows
-    // a pause renders as after a reset, in hosts that run a stopped transport for a while
-    // without one (two exports of the same range are the same bits), and rest costs nothing.
-    // Both edges fall on the sample, not on the block, so the block size changes nothing.
-    const double restAfter = std::ceil (tailLengthSeconds.load() * (double) engine.hostRate);
-    int from = 0;
-    while (from < numSamples)
-    {
-        if (resting)
-        {
-            const int sound = firstSound (io.inL, io.inR, from, numSamples);
-            silence (io.outL, io.outR, from, sound);
-            if (sound == numSamples)
-                return;
-            engine.clear();
-            resting = false;
-            silentSamples = 0;
-            from = sound;
-        }
-
-        int to = from;
-        for (; to < numSamples; ++to)
-        {
-            if (io.inL[to] != 0.0f || io.inR[to] != 0.0f)
-                silentSamples = 0;
-            else if (++silentSamples > restAfter)
-                break;
-        }
-        if (to > from)
-            engine.process (io.inL + from, io.inR + from, io.outL + from, io.outR + from, to - from);
-        resting = to < numSamples;
-        from = to;
-    }
+    core.process (io.inL, io.inR, io.outL, io.outR, buffer.getNumSamples(), hostRate (getSampleRate()));
 }
 
 void Corvane::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    const int numSamples = buffer.getNumSamples();
-    if (numSamples <= 0 || buffer.getNumChannels() < 1)
+    if (buffer.getNumSamples() <= 0 || buffer.getNumChannels() < 1)
         return;
-
     const auto io = channelPointers (buffer);
-    copyThrough (io.inL, io.inR, io.outL, io.outR, numSamples);
+    core.processBypassed (io.inL, io.inR, io.outL, io.outR, buffer.getNumSamples());
 }
 
-double Corvane::getTailLengthSeconds() const { return tailLengthSeconds; }
+double Corvane::getTailLengthSeconds() const { return core.tailSeconds(); }
 bool Corvane::acceptsMidi() const { return false; }
 bool Corvane::producesMidi() const { return false; }
-void Corvane::reset()
-{
-    // Hosts may reset while audio still runs on another thread (a state restore or a transport
-    // jump in some hosts): the clear must not interleave with a block.
-    const juce::ScopedLock lock (getCallbackLock());
-    engine.clear();
-    resting = true;
-}
+// Hosts may reset while audio runs on another thread: the next block does it.
+void Corvane::reset() { core.requestReset(); }
 
 juce::AudioProcessorEditor* Corvane::createEditor() { return new CorvaneEditor (*this); }
 bool Corvane::hasEditor() const { return true; }
@@ -204,50 +114,19 @@ const juce::String Corvane::getParameterName (int index) { return paramHostName 
 // collapse in LV2 and lose meaning in saved sessions.
 juce::String Corvane::getParameterID (int index) { return paramHostName (index); }
 
-float Corvane::getParameter (int index)
-{
-    return isValidIndex (index) ? normalisedValues[index].load (std::memory_order_relaxed) : 0.0f;
-}
+float Corvane::getParameter (int index) { return core.normalised (index); }
 
-const juce::String Corvane::getParameterText (int index)
-{
-    // Reads the engine's plain values, which a change on another thread writes under this lock.
-    const juce::ScopedLock lock (getCallbackLock());
-    return parameterDisplayText (engine, index);
-}
+// From the published value, so no thread waits for the audio thread or holds it up.
+const juce::String Corvane::getParameterText (int index) { return parameterDisplayText (index, core.plainValue (index)); }
 
-float Corvane::getParameterDefaultValue (int index) { return engine.defaultNormalisedValue (index); }
+float Corvane::getParameterDefaultValue (int index) { return core.defaultNormalised (index); }
 
-void Corvane::setParameter (int index, float newValue)
-{
-    // Host values are outside input: a non-finite value would poison the engine and an
-    // out-of-range one would index past the type and decay tables.
-    if (! isValidIndex (index) || ! std::isfinite (newValue))
-        return;
-
-    const float x = juce::jlimit (0.0f, 1.0f, newValue);
-    ParamSpec& param = engine.params[index];
-
-    {
-        // Keeps the audio thread from running a half-updated engine.
-        const juce::ScopedLock lock (getCallbackLock());
-
-        if (x == param.normalised)
-            return;
-
-        param.normalised = x;
-        normalisedValues[index].store (x, std::memory_order_relaxed);
-        param.updateFromNormalised (param.curve);
-        engine.updateParameter (index);
-        updateTail();
-    }
-
-    sendChangeMessage();
-}
+// Any thread, the audio thread among them: published at once, taken by the next block.
+void Corvane::setParameter (int index, float newValue) { core.setNormalised (index, newValue); }
 
 float Corvane::getParameterValueForText (int index, const juce::String& text) const
 {
-    return parseTypedValue (engine, index, text);
+    return parseTypedValue (core, index, text);
 }
 
 const juce::String Corvane::getInputChannelName (int channelIndex) const { return juce::String (channelIndex + 1); }

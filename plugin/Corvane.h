@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlateEngine.h"
+#include "PlateProcessor.h"
 #include "SharedText.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -9,8 +9,7 @@
 
 // The processor the host sees. Parameters use JUCE's index-based interface: their identity
 // and mapping come from the engine's table, not from parameter objects.
-class Corvane : public juce::AudioProcessor,
-                public juce::ChangeBroadcaster
+class Corvane : public juce::AudioProcessor
 {
 public:
     Corvane();
@@ -83,7 +82,13 @@ public:
     static constexpr int minEditorWidth = 550, maxEditorWidth = 1237;
     static constexpr int minEditorHeight = 290, maxEditorHeight = 652;
 
-    corvane::PlateEngine engine;
+    // Counts changes the editor should show: parameters, a restored state. The editor polls
+    // it, as nothing may post a message from the audio thread.
+    std::uint32_t changeCount() const { return core.changeCount(); }
+
+    // The block logic and the engine; the engine belongs to the audio thread (see PlateProcessor).
+    corvane::PlateProcessor core;
+    corvane::PlateEngine& engine = core.engine;
     // Written by the editor, a state restore or a preset load, which hosts may run on
     // different threads; read by all of them.
     std::atomic<int> uiWidth { 825 };
@@ -100,17 +105,6 @@ private:
         float* outR;
     };
     ChannelPointers channelPointers (juce::AudioBuffer<float>& buffer) const;
-    void updateTail();
-
-    // What getParameter answers: hosts ask from any thread, while a change on another writes
-    // the engine's copy under the callback lock.
-    std::atomic<float> normalisedValues[corvane::kNumParams] {};
-
-    // Hosts ask for the tail from any thread; it is worked out whenever the settings change.
-    std::atomic<double> tailLengthSeconds { 0.0 };
-    // Silent input so far, and whether the plate rests (processBlock); under the callback lock.
-    double silentSamples = 0.0;
-    bool resting = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Corvane)
 };

@@ -286,7 +286,6 @@ void Corvane::setStateInformation (const void* data, int sizeInBytes)
         for (int i = 0; i < kNumParams; ++i)
             if (const auto value = readNormalised (*xml, getParameterName (i)))
                 setParameter (i, *value);
-        sendChangeMessage();
     }
 
     // Taken whatever the tag: they describe the window, not the sound, and a foreign
@@ -294,6 +293,7 @@ void Corvane::setStateInformation (const void* data, int sizeInBytes)
     mixLock = xml->getBoolAttribute ("mixLock");
     uiWidth = readEditorSize (*xml, "uiWidth", uiWidth, minEditorWidth, maxEditorWidth);
     uiHeight = readEditorSize (*xml, "uiHeight", uiHeight, minEditorHeight, maxEditorHeight);
+    core.noteChange();
     announceParameterValues();
 }
 

@@ -43,12 +43,10 @@ juce::String dropLeadingBlanks (const juce::String& s)
 }
 } // namespace
 
-juce::String parameterDisplayText (const PlateEngine& engine, int index)
+juce::String parameterDisplayText (int index, float value)
 {
     if (index < 0 || index >= kNumParams)
         return {};
-
-    const float value = engine.params[index].value;
 
     if (index == kType)
         return plateTypeName (plateTypeFromPlain (value));
@@ -65,7 +63,7 @@ juce::String parameterDisplayText (const PlateEngine& engine, int index)
     return juce::String (value, form.decimals) + form.suffix;
 }
 
-float parseTypedValue (const PlateEngine& engine, int index, const juce::String& text)
+float parseTypedValue (const PlateProcessor& processor, int index, const juce::String& text)
 {
     if (index < 0 || index >= kNumParams)
         return 0.0f;
@@ -80,7 +78,7 @@ float parseTypedValue (const PlateEngine& engine, int index, const juce::String&
         s = dropLeadingBlanks (s.substring (1));
 
     const double number = s.retainCharacters ("0123456789.,-").getDoubleValue();
-    return engine.toNormalised (index, (float) number);
+    return processor.toNormalised (index, (float) number);
 }
 
 } // namespace corvane

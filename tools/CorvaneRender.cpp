@@ -328,8 +328,8 @@ void applySettings (Corvane& processor, const Options& o)
             throw std::runtime_error ("cannot read preset " + name + ": no such file");
         if (! processor.loadPresetFile (file))
             throw std::runtime_error ("cannot use preset " + name + ": not a Corvane preset document");
-        if (! o.type && ! isBuilt (processor.engine.type))
-            throw std::runtime_error ("preset " + name + " selects plate type " + plateTypeName (processor.engine.type)
+        if (! o.type && ! isBuilt (processor.core.selectedType()))
+            throw std::runtime_error ("preset " + name + " selects plate type " + plateTypeName (processor.core.selectedType())
                                       + ", which is not available in this build (choose one with --type)");
     }
 

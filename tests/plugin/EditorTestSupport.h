@@ -69,8 +69,8 @@ struct EditorFixture : ::testing::Test
         processor->addListener (&host);
     }
 
-    // Delivers the processor's pending change message, as the message loop would.
-    void followProcessor() { processor->dispatchPendingMessages(); }
+    // What the editor's timer does next.
+    void followProcessor() { editor->followProcessor(); }
 
     template <typename T = juce::Component>
     T* byName (const juce::String& name, int nth = 0) const

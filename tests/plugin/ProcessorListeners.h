@@ -11,13 +11,6 @@
 namespace corvane::test
 {
 
-// Counts the processor's change messages (the editor follows them).
-struct CountingListener : juce::ChangeListener
-{
-    int calls = 0;
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++calls; }
-};
-
 // What a host hears from the processor: gestures and notified values, in order. Hosts hear
 // them on whichever thread made the change, so recording takes a lock; read `events` once the
 // other threads are done.

@@ -1,4 +1,5 @@
 #include "Corvane.h"
+#include "ParamText.h"
 #include "ProcessorListeners.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,6 @@ struct ProcessorParameters : ::testing::Test
     }
 };
 
-using corvane::test::CountingListener;
 } // namespace
 
 TEST_F (ProcessorParameters, NamesAndDefaults)
@@ -71,9 +71,8 @@ TEST_F (ProcessorParameters, DisplayTexts)
     };
     for (const auto& r : rows)
     {
-        // Set the plain value directly: the readout is a pure function of it.
-        processor->engine.params[r.index].value = r.plain;
-        EXPECT_EQ (processor->getParameterText (r.index), r.text) << r.index << " at " << r.plain;
+        // The readout is a pure function of the plain value.
+        EXPECT_EQ (parameterDisplayText (r.index, r.plain), r.text) << r.index << " at " << r.plain;
     }
 
     for (int k = 0; k < kNumPlateTypes; ++k)
@@ -146,31 +145,21 @@ TEST_F (ProcessorParameters, HostilesNeverReachTheEngine)
     EXPECT_EQ (processor->getParameter (12), 0.0f);
 }
 
-TEST_F (ProcessorParameters, ChangeMessagesOnlyForRealChangesWithAListener)
+// The editor polls the change count: it moves for real changes only.
+TEST_F (ProcessorParameters, TheChangeCountMovesOnlyForRealChanges)
 {
-    CountingListener listener;
-
-    // No listener: nothing is posted, so a listener added later hears nothing.
+    const auto start = processor->changeCount();
     processor->setParameter (kMix, 0.3f);
-    processor->addChangeListener (&listener);
-    processor->dispatchPendingMessages();
-    EXPECT_EQ (listener.calls, 0);
+    EXPECT_EQ (processor->changeCount(), start + 1);
 
     processor->setParameter (kMix, 0.3f); // unchanged
-    processor->dispatchPendingMessages();
-    EXPECT_EQ (listener.calls, 0);
-
-    processor->setParameter (kMix, 0.4f);
-    processor->dispatchPendingMessages();
-    EXPECT_EQ (listener.calls, 1);
+    processor->setParameter (kMix, std::numeric_limits<float>::quiet_NaN());
+    processor->setParameter (12, 0.5f);
+    EXPECT_EQ (processor->changeCount(), start + 1);
 
     processor->setParameter (kMix, 9.0f);  // clamped to 1
-    processor->dispatchPendingMessages();
     processor->setParameter (kMix, 1.0f);  // same as the clamped value
-    processor->dispatchPendingMessages();
-    EXPECT_EQ (listener.calls, 2);
-
-    processor->removeChangeListener (&listener);
+    EXPECT_EQ (processor->changeCount(), start + 2);
 }
 
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE

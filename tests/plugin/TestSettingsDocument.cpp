@@ -64,7 +64,6 @@ void setAll (Corvane& processor, const std::array<float, kNumParams>& values)
         processor.setParameter (i, values[(size_t) i]);
 }
 
-using corvane::test::CountingListener;
 using corvane::test::HostRecorder;
 
 struct SettingsDocument : ::testing::Test
@@ -84,25 +83,26 @@ TEST_F (SettingsDocument, StateRestoresEverythingExactly)
     const auto saved = stateOf (*processor);
 
     Corvane restored;
-    CountingListener listener;
     HostRecorder host;
-    restored.addChangeListener (&listener);
     restored.addListener (&host);
+    const auto changesBefore = restored.changeCount();
     restore (restored, saved);
-    restored.dispatchPendingMessages();
 
     EXPECT_EQ (parametersOf (restored), kNonDefault);
     EXPECT_EQ (restored.getParameterText (kType), "Steel");
-    EXPECT_EQ (restored.engine.type, kSteel);
+    juce::AudioBuffer<float> block (2, 64);
+    block.clear();
+    juce::MidiBuffer midi;
+    restored.processBlock (block, midi);
+    EXPECT_EQ (restored.engine.type, kSteel) << "the next block takes the restored type";
     EXPECT_TRUE (restored.mixLock);
     EXPECT_EQ (restored.uiWidth, 1100);
     EXPECT_EQ (restored.uiHeight, 580);
     EXPECT_EQ (restored.presetName, processor->presetName);
-    EXPECT_EQ (listener.calls, 1);
+    EXPECT_GT (restored.changeCount(), changesBefore) << "an open editor must show the restore";
     EXPECT_TRUE (host.events.empty()) << "a restore is not automation";
 
     restored.removeListener (&host);
-    restored.removeChangeListener (&listener);
 }
 
 TEST_F (SettingsDocument, PresetCarriesParametersButNotLockOrEditorSize)

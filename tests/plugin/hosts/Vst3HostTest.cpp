@@ -126,10 +126,15 @@ TEST_F (Vst3Host, TailFollowsDecay)
     struct Row { float normalised; const char* text; double atLeast; };
     const Row rows[] = { { 0.5f, "3.0 s", 4.5 }, { 0.82f + 0.06f / 4.5f, "10.0 s", 10.0 }, { 1.0f, "30.0 s", 45.0 } };
     double last = 0.0;
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
     for (const auto& r : rows)
     {
         decay->setValueNotifyingHost (r.normalised);
         ASSERT_EQ (decay->getCurrentValueAsText().trimEnd(), r.text);
+        // While audio runs, the next block takes the change.
+        block.clear();
+        instance->processBlock (block, midi);
         const double tail = instance->getTailLengthSeconds();
         EXPECT_GE (tail, r.atLeast) << r.text;
         EXPECT_GT (tail, last) << r.text;
