@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -351,4 +352,87 @@ TEST (ProcessorBlocks, RestFallsOnTheSampleWhateverTheBlockSize)
     const auto reference = render (480);
     EXPECT_EQ (render (37), reference);
     EXPECT_EQ (render (4096), reference);
+}
+
+// A setting that shortens the tail while a long one still rings must not let the rest cut it:
+// the plate keeps decaying, now faster, and rests only once it is far below audibility. Each
+// silence is longer than the shortened tail, so a rest that counted it would cut at once.
+TEST (ProcessorBlocks, ShorteningTheTailDuringTheRingingNeverCutsIt)
+{
+    constexpr double kRate = 48000.0;
+    constexpr int kBlock = 512;
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    auto shortPreset = [] {
+        Corvane q;
+        q.setParameter (corvane::kDecay, 0.0f);
+        juce::String text;
+        q.getPresetAsString (text);
+        return text;
+    }();
+    struct Row
+    {
+        const char* what;
+        int type;
+        float decaySeconds;
+        float sizeNormalised;
+        double silenceSeconds;
+        float ringsAbove; // at the change
+        std::function<void (Corvane&)> shorten;
+    };
+    const Row rows[] = {
+        { "Decay to its shortest", corvane::kChrome, 30.0f, 0.5f, 8.0, 1e-3f, [] (Corvane& p) { p.setParameter (corvane::kDecay, 0.0f); } },
+        // The bound is loose enough that no Size change shortens it below an audible ringing;
+        // still, the rest must not begin at the change.
+        { "Size to its smallest", corvane::kCopper, 0.5f, 1.0f, 13.0, 0.0f, [] (Corvane& p) { p.setParameter (corvane::kSize, 0.0f); } },
+        { "a preset with a short Decay", corvane::kChrome, 30.0f, 0.5f, 8.0, 1e-3f,
+          [&] (Corvane& p) { ASSERT_TRUE (p.loadPresetFromString (shortPreset)); } },
+    };
+    for (const auto& r : rows)
+    {
+        Corvane p;
+        p.setParameter (corvane::kType, ((float) r.type + 1.5f) / 24.0f);
+        p.setParameter (corvane::kMix, 1.0f);
+        p.setParameter (corvane::kDecay, p.engine.toNormalised (corvane::kDecay, r.decaySeconds));
+        p.setParameter (corvane::kSize, r.sizeNormalised);
+        p.setRateAndBufferSizeDetails (kRate, kBlock);
+        p.prepareToPlay (kRate, kBlock);
+        const double longTail = p.getTailLengthSeconds();
+
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> b (2, kBlock);
+        juce::Random noise (3);
+        std::vector<float> out; // the larger of the two channels, per sample
+        auto play = [&] (double seconds, bool sound) {
+            for (int n = 0; n < (int) std::ceil (seconds * kRate / kBlock); ++n)
+            {
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < kBlock; ++i)
+                        b.setSample (c, i, sound ? noise.nextFloat() - 0.5f : 0.0f);
+                p.processBlock (b, midi);
+                for (int i = 0; i < kBlock; ++i)
+                    out.push_back (std::max (std::abs (b.getSample (0, i)), std::abs (b.getSample (1, i))));
+            }
+        };
+        play (1.0, true);
+        play (r.silenceSeconds, false);
+        const size_t changedAt = out.size();
+        const float ringing = *std::max_element (out.end() - kBlock, out.end());
+        ASSERT_GT (ringing, r.ringsAbove) << r.what << ": still ringing";
+
+        r.shorten (p);
+        play (longTail - r.silenceSeconds + 1.0, false);
+        ASSERT_LT (p.getTailLengthSeconds(), r.silenceSeconds) << r.what;
+
+        // Where the output became exact silence for good: the rest.
+        size_t restAt = out.size();
+        while (restAt > changedAt && out[restAt - 1] == 0.0f)
+            --restAt;
+        ASSERT_LT (restAt, out.size()) << r.what << ": the plate never rested";
+        const size_t window = (size_t) (0.1 * kRate);
+        const float before = *std::max_element (out.begin() + (long) (restAt - window), out.begin() + (long) restAt);
+        EXPECT_GT (restAt, changedAt + window) << r.what << ": silence right after the change, from "
+                                               << 20.0 * std::log10 (ringing) << " dBFS";
+        EXPECT_LT (before, 1e-4f) << r.what << ": the rest cut a tail at " << 20.0 * std::log10 (before) << " dBFS";
+    }
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 }
