@@ -71,4 +71,40 @@ TEST_P (Repeatable, RendersAfterAResetAreBitIdenticalWhateverCameBefore)
     }
 }
 
+// A clear spread over a rest leaves what a clear leaves, however far it got before the
+// next sound: nothing the spread misses (a line, the dispersion, a filter) may carry over.
+TEST_P (Repeatable, AClearSpreadOverARestIsTheClear)
+{
+    const int type = builtPlateType (GetParam()).type;
+    const Stereo burst = noise (6000, 0.5f, 99u);
+    for (int rate : { 48000, 192000 })
+    {
+        SCOPED_TRACE ("at " + std::to_string (rate));
+        Stereo reference;
+        for (int slices : { -1, 0, 1, 40, 1 << 20 })
+        {
+            SCOPED_TRACE (slices < 0 ? std::string ("clear") : std::to_string (slices) + " slices");
+            PlateEngine e;
+            e.prepare (rate);
+            setDefaults (e);
+            setPlain (e, kType, (float) type + 1.0f);
+            setPlain (e, kModDepth, 60.0f);
+            setPlain (e, kMix, 100.0f);
+            render (e, noise (20011, 0.8f, 7u), 512);
+            if (slices < 0)
+                e.clear();
+            else
+            {
+                e.clearLater();
+                for (int k = 0; k < slices && e.clearSome (4096); ++k) {}
+            }
+            const Stereo out = render (e, burst, 256);
+            if (reference.size() == 0)
+                reference = out;
+            else
+                EXPECT_EQ (firstDifference (out, reference), -1);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (BuiltTypes, Repeatable, ::testing::Range (0, numBuiltPlateTypes()), nameOf);
