@@ -38,6 +38,8 @@ struct TankState
     int diffusionDelayR[kDiffusionStages];
     int diffusionSumL[kDiffusionStages]; // running sums of the delays: where each stage's output stands
     int diffusionSumR[kDiffusionStages];
+    // Single-line family: where the diffused input joins line k, from its input.
+    int injectionDepth[kMaxTankLines];
     float totalLength;
 
     // Gains (decay update)

@@ -18,14 +18,6 @@ DelayLine& SingleLineTank::line (PlateEngine& e, int k)
     return e.mainSegments[kFirstPoolLine + k];
 }
 
-int SingleLineTank::injectionDepth (const TankState& t, int k)
-{
-    // Pair p's input joins at the running sum of stage p + 2 of its own side (the odd line
-    // uses the right chain's sum), where the output of stage p + 1 stands.
-    const int pair = k / 2;
-    return (k % 2 == 0) ? t.diffusionSumL[pair + 2] : t.diffusionSumR[pair + 2];
-}
-
 void SingleLineTank::constants (PlateEngine& e, const Tank16Table& table)
 {
     tank16Constants (e, table);
@@ -56,9 +48,19 @@ void SingleLineTank::size (PlateEngine& e, const Tank16Table& table)
     const int reach = (int) (128.0f * e.internalRate / e.hostRate) + 2;
     for (int k = 0; k < kLines; ++k)
     {
+        // Pair p's input joins at the running sum of stage p + 2 of its own side (the odd line
+        // uses the right chain's sum), where the output of stage p + 1 stands.
+        const int pair = k / 2;
+        const int depth = (k % 2 == 0) ? t.diffusionSumL[pair + 2] : t.diffusionSumR[pair + 2];
+        const int designed = t.lineLengthInt[k];
         const int room = line (e, k).activeCapacity() - n;
-        t.lineLengthInt[k] = std::min (t.lineLengthInt[k], room);
+        t.lineLengthInt[k] = std::min (designed, room);
         t.lineLength[k] = std::min (t.lineLength[k], (float) (room - reach));
+        // A line shortened to fit keeps its input at the same share of its length, so the
+        // input still travels the rest of the line instead of wrapping round its memory.
+        t.injectionDepth[k] = t.lineLengthInt[k] == designed
+                                  ? depth
+                                  : (int) ((long long) depth * t.lineLengthInt[k] / std::max (designed, 1));
     }
     tank16FitDiffusionToMemory (e);
 

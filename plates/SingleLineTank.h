@@ -5,6 +5,7 @@
 // after the whole line; lines 8..15 are read with modulation.
 
 #include "Tank16.h"
+#include "TankState.h"
 
 namespace corvane
 {
@@ -22,7 +23,7 @@ struct SingleLineTank
     // 32768 samples for the longest line at the highest internal rates.
     static DelayLine& line (PlateEngine& e, int k);
     // Samples from line k's input to where its diffused input joins it.
-    static int injectionDepth (const TankState& t, int k);
+    static int injectionDepth (const TankState& t, int k) { return t.injectionDepth[k]; }
 };
 
 template <const Tank16Table& Table>

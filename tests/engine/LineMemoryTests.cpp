@@ -2,6 +2,7 @@
 // more, and a block at a rate above it still reads inside its lines.
 
 #include "EngineTestSupport.h"
+#include "PlateTypes.h"
 #include "SingleLineTank.h"
 #include "SplitTank.h"
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -69,6 +71,7 @@ TEST (LineMemory, FollowsThePreparedRate)
     const auto fresh = std::make_unique<PlateEngine>();
     EXPECT_EQ (fresh->preparedRate(), 48000); // a constructed engine holds 48 kHz lines only
     long held[2] {};
+    std::map<int, long> needs;
     for (const Row& r : rows)
     {
         auto e = std::make_unique<PlateEngine>();
@@ -85,7 +88,15 @@ TEST (LineMemory, FollowsThePreparedRate)
             held[0] = heldFloats (*e);
         if (r.rate == 192000)
             held[1] = heldFloats (*e);
+        long need = 0;
+        for (int i = 0; i < PlateEngine::kNumLines; ++i)
+            need += e->lineNeeds[i];
+        needs[r.rate] = need;
     }
+    // The needs follow the rate itself, not the power of two it rounds to: 176.4 kHz and
+    // 192 kHz share their capacities but not their needs.
+    EXPECT_NEAR ((double) needs[192000] / (double) needs[176400], 192000.0 / 176400.0, 0.01);
+    EXPECT_NEAR ((double) needs[48000] / (double) needs[44100], 48000.0 / 44100.0, 0.01);
     // Up to 96 kHz the types' tanks run at most at 48 kHz, at 192 kHz at twice that.
     EXPECT_GT (held[1], held[0] + held[0] / 2);
 
@@ -163,9 +174,11 @@ TEST (LineMemory, AboveThePreparedRate16LineReadsStayInTheirLines)
     // At the longest settings the 16-line types' reads stop a block short of their lines' ends
     // (never reading the block just written), whether the host moved past the prepared rate
     // or past 192 kHz. The 32-line types are checked so in Tank32.EveryDelayFitsItsLineMemory.
-    struct Row { int type; bool single; };
-    const Row types[] = { { kChrome, false }, { kSteel, false }, { kAdamantium, false }, { kRadium, false },
-                          { kCobalt, true }, { kBrass, true }, { kOsmium, true }, { kTitanium, true } };
+    struct Row { int type; bool single; const Tank16Table& table; };
+    const Row types[] = { { kChrome, false, kChromeTank }, { kSteel, false, kSteelTank },
+                          { kAdamantium, false, kAdamantiumTank }, { kRadium, false, kRadiumTank },
+                          { kCobalt, true, kCobaltTank }, { kBrass, true, kBrassTank },
+                          { kOsmium, true, kOsmiumTank }, { kTitanium, true, kTitaniumTank } };
     struct Rates { int prepared, running; };
     for (const Rates& rates : { Rates { 44100, 192000 }, Rates { 48000, 96000 }, Rates { 192000, 768000 } })
         for (const Row& r : types)
@@ -175,6 +188,13 @@ TEST (LineMemory, AboveThePreparedRate16LineReadsStayInTheirLines)
             e.prepare (rates.prepared);
             e.setHostRate (rates.running);
             const TankState& t = e.tank;
+            // Shortened to fit, but never below what the size law gives at the prepared rate:
+            // the memory was sized for that.
+            PlateEngine atPrepared;
+            setLongest (atPrepared, r.type);
+            atPrepared.prepare (rates.prepared);
+            tank16Lengths (atPrepared, r.table);
+            const TankState& needed = atPrepared.tank;
             const int n = e.current->frame.blockSamples;
             const float reach = e.modDepthSamples + 2.0f;
             const std::string where = std::string (plateTypeName (r.type)) + " " + std::to_string (rates.running);
@@ -183,10 +203,13 @@ TEST (LineMemory, AboveThePreparedRate16LineReadsStayInTheirLines)
                 if (r.single)
                 {
                     const int cap = SingleLineTank::line (e, k).activeCapacity();
+                    EXPECT_GE (t.lineLengthInt[k], needed.lineLengthInt[k]) << where << " line " << k;
                     EXPECT_LE (t.lineLengthInt[k] + n, cap) << where << " line " << k;
                     EXPECT_LE (t.lineLength[k] + reach + (float) n, (float) cap) << where << " line " << k;
                     continue;
                 }
+                EXPECT_GE (t.entryLength[k], needed.entryLength[k]) << where << " entry " << k;
+                EXPECT_GE (t.mainLength[k], needed.mainLength[k]) << where << " main " << k;
                 EXPECT_LE (t.entryLength[k] + n, SplitTank::entrySegment (e, k).activeCapacity()) << where << " entry " << k;
                 const int cap = e.mainSegments[k].activeCapacity();
                 EXPECT_LE (t.mainLength[k] + n, cap) << where << " main " << k;
@@ -194,6 +217,8 @@ TEST (LineMemory, AboveThePreparedRate16LineReadsStayInTheirLines)
             }
             for (int j = 0; j < 10; ++j)
             {
+                EXPECT_GE (t.diffusionDelayL[j], needed.diffusionDelayL[j]) << where << " stage " << j;
+                EXPECT_GE (t.diffusionDelayR[j], needed.diffusionDelayR[j]) << where << " stage " << j;
                 EXPECT_LE (t.diffusionDelayL[j], e.diffusionLines[j].activeCapacity()) << where << " stage " << j;
                 EXPECT_LE (t.diffusionDelayR[j], e.diffusionLines[10 + j].activeCapacity()) << where << " stage " << j;
             }

@@ -213,31 +213,87 @@ TEST_P (Tank16Type, DecayThirtySecondsReadsTheLastEntries)
     EXPECT_FLOAT_EQ (engine.toneHighAbove, t.toneHighAbove.v[30]);
 }
 
+namespace
+{
+// The lengths the type's size law gives at the engine's settings, before any fitting to memory.
+TankState designedLengths (PlateEngine& e, const Tank16Table& table)
+{
+    const TankState fitted = e.tank;
+    tank16Lengths (e, table);
+    const TankState designed = e.tank;
+    e.tank = fitted;
+    return designed;
+}
+} // namespace
+
 TEST_P (Tank16Type, EveryDelayFitsItsMemoryAtTheExtremes)
 {
-    // The longest lines at the highest internal rate, with full modulation: nothing may wrap,
-    // on lines sized for each rate group.
-    for (int rate : { 192000, 176400, 96000, 48000, 44100 })
+    // The longest lines at the highest internal rate, with full modulation, on lines sized for
+    // each rate: every length is the one the size law gives (none was shortened to fit), with
+    // a block and the modulation's reach to spare. 176.4 kHz and 192 kHz get lines of the
+    // same power of two, so the one that needs more is checked too.
+    for (int rate : { 192000, 176400, 96000, 88200, 48000, 44100 })
     {
         PlateEngine e;
         useType (e, GetParam().type, rate);
         setPlain (e, kSize, 200.0f);
         setPlain (e, kModDepth, 100.0f);
         const TankState& t = e.tank;
+        const TankState d = designedLengths (e, table());
         const int block = e.current->frame.blockSamples;
         for (int k = 0; k < 16; ++k)
         {
+            EXPECT_EQ (t.lineLength[k], d.lineLength[k]) << rate << " " << k;
+            EXPECT_EQ (t.lineLengthInt[k], d.lineLengthInt[k]) << rate << " " << k;
             if (singleLine())
             {
+                const int sum = (k % 2 == 0) ? d.diffusionSumL[k / 2 + 2] : d.diffusionSumR[k / 2 + 2];
+                EXPECT_EQ (SingleLineTank::injectionDepth (t, k), sum) << rate << " " << k;
                 EXPECT_LE (t.lineLength[k] + e.modDepthSamples + block, SingleLineTank::line (e, k).activeCapacity()) << rate << " " << k;
                 continue;
             }
+            EXPECT_EQ (t.entryLength[k], d.entryLength[k]) << rate << " " << k;
+            EXPECT_EQ (t.mainLengthMod[k], d.mainLengthMod[k]) << rate << " " << k;
             EXPECT_LE (t.entryLength[k] + block, SplitTank::entrySegment (e, k).activeCapacity()) << rate << " " << k;
             EXPECT_LE (t.mainLengthMod[k] + e.modDepthSamples + block, e.mainSegments[k].activeCapacity()) << rate << " " << k;
         }
         for (int j = 0; j < 10; ++j)
+        {
+            EXPECT_EQ (t.diffusionDelayL[j], d.diffusionDelayL[j]) << rate << " stage " << j;
+            EXPECT_EQ (t.diffusionDelayR[j], d.diffusionDelayR[j]) << rate << " stage " << j;
             EXPECT_LE (std::max (t.diffusionDelayL[j], t.diffusionDelayR[j]) + block, e.diffusionLines[j].activeCapacity());
+        }
     }
+}
+
+TEST_P (Tank16Type, AboveThePreparedRateTheInputJoinsWithinItsLine)
+{
+    // A host that runs at 768 kHz on lines prepared for 192 kHz: lines too long for their
+    // memory are shortened, and the input joins a shortened line at the same share of its
+    // length as the size law puts it, ahead of the block read out at full length.
+    if (! singleLine())
+        GTEST_SKIP() << "the input joins at an entry segment's end";
+    PlateEngine e;
+    useType (e, GetParam().type, 192000);
+    setPlain (e, kSize, 200.0f);
+    setPlain (e, kModDepth, 100.0f);
+    e.setHostRate (768000);
+    const TankState& t = e.tank;
+    const TankState d = designedLengths (e, table());
+    const int n = e.current->frame.blockSamples;
+    int shortened = 0;
+    for (int k = 0; k < 16; ++k)
+    {
+        const int depth = SingleLineTank::injectionDepth (t, k);
+        const double designedShare = (double) ((k % 2 == 0) ? d.diffusionSumL[k / 2 + 2] : d.diffusionSumR[k / 2 + 2])
+                                     / (double) d.lineLengthInt[k];
+        EXPECT_LE (depth + n, t.lineLengthInt[k]) << k;
+        EXPECT_NEAR ((double) depth, designedShare * t.lineLengthInt[k], 1.0) << k;
+        shortened += t.lineLengthInt[k] < d.lineLengthInt[k];
+    }
+    // Their tanks run at a quarter of the host rate at most; the others' lines still fit.
+    if (GetParam().type == kOsmium || GetParam().type == kTitanium)
+        EXPECT_GT (shortened, 0) << "nothing was shortened: the case is not the one meant";
 }
 
 INSTANTIATE_TEST_SUITE_P (Types, Tank16Type, ::testing::ValuesIn (kReferences), nameOf);
