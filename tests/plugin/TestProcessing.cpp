@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <functional>
 #include <cmath>
 #include <memory>
@@ -434,5 +437,77 @@ TEST (ProcessorBlocks, ShorteningTheTailDuringTheRingingNeverCutsIt)
                                                << 20.0 * std::log10 (ringing) << " dBFS";
         EXPECT_LT (before, 1e-4f) << r.what << ": the rest cut a tail at " << 20.0 * std::log10 (before) << " dBFS";
     }
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+}
+
+// Nothing another thread does with the settings waits for a block in progress: a block runs
+// inside the callback lock, which no change, text, restore, preset load or reset takes.
+TEST (ProcessorThreads, NoChangeWaitsForABlockInProgress)
+{
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    Corvane p;
+    p.setRateAndBufferSizeDetails (48000.0, 64);
+    p.prepareToPlay (48000.0, 64);
+    juce::MemoryBlock state;
+    p.setParameter (corvane::kDecay, 0.7f);
+    p.getStateInformation (state);
+    juce::String preset;
+    p.getPresetAsString (preset);
+
+    std::atomic<bool> holding { false }, done { false };
+    std::thread block ([&] {
+        const juce::ScopedLock lock (p.getCallbackLock());
+        holding = true;
+        // A block that takes far too long; the other thread must finish well within it.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        while (! done && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+    });
+    while (! holding)
+        std::this_thread::yield();
+
+    const auto start = std::chrono::steady_clock::now();
+    p.setParameter (corvane::kSize, 0.9f);
+    p.setParameter (corvane::kType, 3.5f / 24.0f); // Cobalt: a rebuild, later, on the audio thread
+    for (int i = 0; i < corvane::kNumParams; ++i)
+        EXPECT_TRUE (p.getParameterText (i).isNotEmpty());
+    p.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_TRUE (p.loadPresetFromString (preset));
+    p.setParameter (corvane::kType, 3.5f / 24.0f);
+    p.reset();
+    const auto took = std::chrono::steady_clock::now() - start;
+    done = true;
+    block.join();
+    EXPECT_LT (took, std::chrono::seconds (2)) << "a change waited for the block";
+
+    EXPECT_EQ (p.getParameterText (corvane::kType), "Cobalt"); // shown before any block took it
+    juce::AudioBuffer<float> b (2, 64);
+    b.clear();
+    juce::MidiBuffer midi;
+    p.processBlock (b, midi);
+    EXPECT_EQ (p.engine.type, corvane::kCobalt) << "the next block takes what was set meanwhile";
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+}
+
+// While no audio runs, a change reaches the engine at once: the tail a host asks for before
+// it plays, the text and the saved state all follow it.
+TEST (ProcessorThreads, AChangeWhileNoAudioRunsIsTakenAtOnce)
+{
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    Corvane p;
+    p.setRateAndBufferSizeDetails (48000.0, 64);
+    p.prepareToPlay (48000.0, 64);
+    p.releaseResources();
+    const double tail = p.getTailLengthSeconds();
+    p.setParameter (corvane::kDecay, p.engine.toNormalised (corvane::kDecay, 10.0f));
+    EXPECT_GT (p.getTailLengthSeconds(), tail + 5.0);
+    EXPECT_EQ (p.getParameterText (corvane::kDecay), "10.0 s ");
+    EXPECT_NEAR (p.engine.decaySeconds, 10.0f, 1e-4f);
+
+    Corvane restored;
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (restored.getTailLengthSeconds(), p.getTailLengthSeconds());
     JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 }
