@@ -111,14 +111,17 @@ void run (double rate, int tries)
     {
         // The largest memory: Osmium at Size 200 %.
         Bench b (rate, corvane::kOsmium, 1.0f);
-        Moment m { "first block after a rest, caches cold", {} };
+        Moment m { "first blocks after a rest, caches cold", {} };
         const int restBlocks = (int) std::ceil ((b.p.getTailLengthSeconds() + 1.0) * rate / kBlock);
         for (int t = 0; t < tries; ++t)
         {
             b.play (200, true);
             b.play (restBlocks, false);
             b.evictCaches();
-            m.micros.push_back (b.block (true));
+            // At high rates a frame block spans two host blocks: the tank first runs in the
+            // second.
+            for (int i = 0; i < 4; ++i)
+                m.micros.push_back (b.block (true));
         }
         moments.push_back (m);
     }

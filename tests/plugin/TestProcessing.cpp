@@ -475,10 +475,10 @@ TEST (ProcessorThreads, NoChangeWaitsForABlockInProgress)
     EXPECT_TRUE (p.loadPresetFromString (preset));
     p.setParameter (corvane::kType, 3.5f / 24.0f);
     p.reset();
-    const auto took = std::chrono::steady_clock::now() - start;
+    const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start).count();
     done = true;
     block.join();
-    EXPECT_LT (took, std::chrono::seconds (2)) << "a change waited for the block";
+    EXPECT_LT (tookMs, 2000) << "a change waited for the block";
 
     EXPECT_EQ (p.getParameterText (corvane::kType), "Cobalt"); // shown before any block took it
     juce::AudioBuffer<float> b (2, 64);
