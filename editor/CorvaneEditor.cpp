@@ -381,7 +381,11 @@ void CorvaneEditor::followProcessor()
     for (int i = 0; i < layout::numKnobs; ++i)
     {
         knobs[(size_t) i]->setValue (values[i], juce::dontSendNotification);
-        valueLabels[(size_t) i]->setText (texts[i], juce::dontSendNotification);
+        // Setting a label's text throws away an edit in progress: what the user is typing
+        // stays until it is confirmed or abandoned, which shows the processor's text again.
+        auto& readout = *valueLabels[(size_t) i];
+        if (! readout.isBeingEdited())
+            readout.setText (texts[i], juce::dontSendNotification);
     }
     modeComboBox->setSelectedId (typeItemId (values[typeIndex]), juce::dontSendNotification);
 

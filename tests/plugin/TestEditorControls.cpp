@@ -177,6 +177,25 @@ TEST_F (EditorControls, TypedValuesGoThroughTheProcessorsConversion)
     }
 }
 
+// A change the editor shows while a readout is being typed into (automation of another
+// parameter, or the editor's own last change) leaves the typing alone.
+TEST_F (EditorControls, ChangesShownWhileTypingKeepTheEdit)
+{
+    auto* label = readout (2);
+    label->showEditor();
+    auto* ed = label->getCurrentTextEditor();
+    ASSERT_NE (ed, nullptr);
+    ed->setText ("7.5", false);
+    processor->setParameter (5, 0.8f);
+    followProcessor();
+    ASSERT_EQ (label->getCurrentTextEditor(), ed) << "the edit was thrown away";
+    expectShowsProcessor (5);
+    ed->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    editortest::pumpMessages();
+    EXPECT_EQ (processor->getParameter (2), processor->getParameterValueForText (2, "7.5"));
+    expectShowsProcessor (2);
+}
+
 TEST_F (EditorControls, EscapeOrClickingElsewhereLeavesTheParameter)
 {
     for (auto finish : { Finish::escapeKey, Finish::focusLoss })
