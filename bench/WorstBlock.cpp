@@ -109,6 +109,20 @@ void run (double rate, int tries)
         moments.push_back (m);
     }
     {
+        // What any block costs after other programs had the caches: the yardstick for waking.
+        Bench b (rate, corvane::kOsmium, 1.0f);
+        Moment m { "steady sound (Osmium), caches cold", {} };
+        b.play (200, true);
+        for (int t = 0; t < tries; ++t)
+        {
+            b.play (20, true);
+            b.evictCaches();
+            for (int i = 0; i < 4; ++i)
+                m.micros.push_back (b.block (true));
+        }
+        moments.push_back (m);
+    }
+    {
         // The largest memory: Osmium at Size 200 %.
         Bench b (rate, corvane::kOsmium, 1.0f);
         Moment m { "first blocks after a rest, caches cold", {} };
