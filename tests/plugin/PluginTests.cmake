@@ -76,6 +76,14 @@ if(WIN32)
     return()
 endif()
 
+# The JUCE patches apply to Debian's JUCE, and a patch that no longer applies stops the
+# configure step.
+file(GLOB CORVANE_JUCE_PATCHES ${CMAKE_SOURCE_DIR}/config/juce-patches/*.patch)
+get_target_property(corvane_juce_modules_dir juce::juce_audio_processors INTERFACE_JUCE_MODULE_PATH)
+add_test(NAME juce_patches_apply_or_stop_the_configure
+    COMMAND ${CMAKE_COMMAND} -DMODULES=${corvane_juce_modules_dir} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/juce-patches-test
+        "-DPATCHES=${CORVANE_JUCE_PATCHES}" -P ${CMAKE_CURRENT_LIST_DIR}/juce_patches_test.cmake)
+
 # An LV2 host on lilv: finds the parameters by URI and drives them with patch messages, and
 # lists and applies the factory presets.
 find_package(PkgConfig REQUIRED)
