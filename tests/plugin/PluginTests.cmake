@@ -115,6 +115,14 @@ add_test(NAME ardour_exports_twice_the_same_bits
         $<TARGET_FILE_DIR:Corvane_LV2> "$<TARGET_FILE_DIR:Corvane_VST3>/../../../Corvane.vst3")
 set_tests_properties(ardour_exports_twice_the_same_bits PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 RUN_SERIAL TRUE)
 
+# Audacity applies the VST 2 and the LV2 to a 48 kHz file through its scripting pipe, under a
+# private Xvfb: the exports null against corvane-render at that rate.
+add_test(NAME audacity_renders_at_the_projects_rate
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/hosts/with_xvfb.sh ${CMAKE_CURRENT_LIST_DIR}/hosts/audacity_test.sh
+        $<TARGET_FILE:Corvane_VST> $<TARGET_FILE_DIR:Corvane_LV2> $<TARGET_FILE:corvane-render>
+        ${CMAKE_CURRENT_BINARY_DIR}/audacity-test)
+set_tests_properties(audacity_renders_at_the_projects_rate PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+
 # The settings-document fuzzer, in a clang build of its own.
 include(${CMAKE_CURRENT_LIST_DIR}/../fuzz/Fuzz.cmake)
 
