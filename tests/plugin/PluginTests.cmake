@@ -13,6 +13,12 @@ target_link_libraries(corvane_vst2_host_test PRIVATE GTest::gtest GTest::gtest_m
 add_dependencies(corvane_vst2_host_test Corvane_VST)
 target_compile_definitions(corvane_vst2_host_test PRIVATE
     CORVANE_VST2_PLUGIN="$<TARGET_FILE:Corvane_VST>")
+if(TARGET corvane_vst2_presets)
+    target_compile_definitions(corvane_vst2_host_test PRIVATE
+        CORVANE_FACTORY_PRESETS="${CMAKE_SOURCE_DIR}/presets/Factory"
+        CORVANE_VST2_PRESETS="${CMAKE_BINARY_DIR}/vst2-presets")
+    add_dependencies(corvane_vst2_host_test corvane_vst2_presets)
+endif()
 corvane_add_gtest(corvane_vst2_host_test DISCOVERY_TIMEOUT 60)
 
 

@@ -16,9 +16,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -332,3 +338,69 @@ INSTANTIATE_TEST_SUITE_P (HostOrders, Vst2RateChange,
                        RateChange { "FromTheProcessingThread", Turn::processingThread },
                        RateChange { "FromAnotherThreadWhileProcessing", Turn::otherThread }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+#ifdef CORVANE_VST2_PRESETS
+namespace
+{
+std::string readFile (const std::filesystem::path& path)
+{
+    std::ifstream in (path, std::ios::binary);
+    return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+}
+
+std::uint32_t bigEndianAt (const std::string& data, size_t offset)
+{
+    std::uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i)
+        v = (v << 8) | (unsigned char) data.at (offset + i);
+    return v;
+}
+} // namespace
+
+// Every factory preset as a program file a host imports: the header names this plug-in, and
+// its chunk, handed over as a host hands it, sets the preset's values.
+TEST_F (Vst2Host, FactoryProgramFilesLoadTheirPresets)
+{
+    const std::filesystem::path factory (CORVANE_FACTORY_PRESETS), programs (CORVANE_VST2_PRESETS);
+    int count = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator (factory))
+    {
+        if (entry.path().extension() != ".opreset")
+            continue;
+        ++count;
+        const auto relative = std::filesystem::relative (entry.path(), factory);
+        const auto fxp = readFile ((programs / relative).replace_extension (".fxp"));
+        SCOPED_TRACE (relative.string());
+        ASSERT_GT (fxp.size(), 60u);
+        EXPECT_EQ (fxp.substr (0, 4), "CcnK");
+        EXPECT_EQ (bigEndianAt (fxp, 4), fxp.size() - 8);
+        EXPECT_EQ (fxp.substr (8, 4), "FPCh");
+        EXPECT_EQ ((VstInt32) bigEndianAt (fxp, 16), effect->uniqueID);
+        EXPECT_EQ ((VstInt32) bigEndianAt (fxp, 20), effect->version);
+        EXPECT_EQ ((VstInt32) bigEndianAt (fxp, 24), effect->numParams);
+        const std::string name = relative.stem().string().substr (0, 27);
+        EXPECT_EQ (std::string (fxp.c_str() + 28), name);
+        const auto size = bigEndianAt (fxp, 56);
+        ASSERT_EQ (size, fxp.size() - 60);
+
+        // From defaults, so a value the chunk did not set would show.
+        for (int i = 0; i < effect->numParams; ++i)
+            effect->setParameter (effect, i, i == 0 ? 0.0f : 0.5f);
+        std::vector<char> chunk (fxp.begin() + 60, fxp.end());
+        dispatch (effSetChunk, 1, (VstIntPtr) chunk.size(), chunk.data());
+
+        const std::string document = readFile (entry.path());
+        std::map<std::string, float> values;
+        const std::regex attribute (R"re((\w+)="([-0-9.eE]+)")re");
+        for (std::sregex_iterator m (document.begin(), document.end(), attribute), end; m != end; ++m)
+            values[(*m)[1]] = std::stof ((*m)[2]);
+        for (int i = 0; i < effect->numParams; ++i)
+        {
+            const std::string param = text (effGetParamName, i);
+            ASSERT_EQ (values.count (param), 1u) << param;
+            EXPECT_NEAR (effect->getParameter (effect, i), values[param], 1e-6f) << param;
+        }
+    }
+    EXPECT_GT (count, 0);
+}
+#endif
