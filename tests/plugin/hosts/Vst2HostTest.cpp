@@ -126,8 +126,7 @@ TEST_F (Vst2Host, Identity)
     EXPECT_TRUE (effect->flags & effFlagsHasEditor);
     EXPECT_TRUE (effect->flags & effFlagsCanReplacing);
     EXPECT_TRUE (effect->flags & effFlagsProgramChunks);
-    // A reverb has a tail: hosts must keep calling it after the transport stops. (fst has
-    // not identified the tail-size opcode, so this flag is what VST 2 hosts get from us.)
+    // A reverb has a tail: hosts must keep calling it after the transport stops.
     EXPECT_FALSE (effect->flags & effFlagsNoSoundInStop);
     EXPECT_FALSE (effect->flags & effFlagsIsSynth);
     EXPECT_FALSE (effect->flags & effFlagsCanDoubleReplacing);
@@ -164,6 +163,23 @@ TEST_F (Vst2Host, ParametersNamesAndTexts)
     effect->setParameter (effect, 2, NAN);
     effect->setParameter (effect, 2, 7.0f);
     EXPECT_FLOAT_EQ (effect->getParameter (effect, 2), 1.0f);
+}
+
+// Hosts ask how long to keep calling the plug-in after its input ends, in samples at the rate
+// they set: opcode 52 by the VST 2 documentation (fst names it with a placeholder).
+TEST_F (Vst2Host, AnswersTheTailSizeInSamplesAtTheHostsRate)
+{
+    constexpr int kGetTailSize = 52;
+    const VstIntPtr at48k = dispatch (kGetTailSize);
+    EXPECT_GT (at48k, 3 * 48000); // at least the Decay, 3 s by default
+    EXPECT_LT (at48k, 60 * 48000);
+
+    dispatch (effSetSampleRate, 0, 0, nullptr, 96000.0f);
+    EXPECT_NEAR ((double) dispatch (kGetTailSize), 2.0 * (double) at48k, 2.0);
+
+    dispatch (effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    effect->setParameter (effect, 2, 1.0f); // Decay 30 s
+    EXPECT_GT (dispatch (kGetTailSize), 30 * 48000);
 }
 
 // The chunk itself: StateChunkRoundTrip.
