@@ -161,7 +161,9 @@ target_link_libraries(corvane_editor_window_tests PRIVATE corvane_plugin_core GT
 target_include_directories(corvane_editor_window_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 add_test(NAME editor_help_line_and_clipboard
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/hosts/with_xvfb.sh $<TARGET_FILE:corvane_editor_window_tests>)
-set_tests_properties(editor_help_line_and_clipboard PROPERTIES SKIP_RETURN_CODE 77 LABELS "display" TIMEOUT 120)
+# The clipboard's desktop libraries keep a cache in the home folder: a private one here.
+set_tests_properties(editor_help_line_and_clipboard PROPERTIES SKIP_RETURN_CODE 77 LABELS "display" TIMEOUT 120
+    ENVIRONMENT "XDG_CACHE_HOME=${CMAKE_CURRENT_BINARY_DIR}/editor-window-cache")
 
 # The VST3 and LV2 editors in a JUCE-based host, opened and closed in windows on a private
 # Xvfb display. A JUCE build of its own, with both hosting formats.
