@@ -137,6 +137,7 @@ struct NormalisedFeatures
         features.push_back (&optionsFeature);
         features.push_back (nullptr);
     }
+    NormalisedFeatures (const NormalisedFeatures&) = delete; // the lists point into it
 };
 
 LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char* bundlePath, const LV2_Feature* const* hostFeatures)
