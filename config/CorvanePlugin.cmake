@@ -34,6 +34,8 @@ juce_generate_juce_header(Corvane)
 
 # JUCE's VST3 client allocates on the audio thread; it is compiled against a patched header.
 include(${CMAKE_CURRENT_LIST_DIR}/juce-patches/PatchedVst3Client.cmake)
+# JUCE's VST 2 client ignores a rate change while resumed; it is compiled from a patched copy.
+include(${CMAKE_CURRENT_LIST_DIR}/juce-patches/PatchedVst2Client.cmake)
 
 # LV2 hosts sort and credit plug-ins by metadata JUCE's generated description lacks; ours
 # goes into the bundle beside it, after JUCE's helper has written the manifest.

@@ -13,7 +13,7 @@ version=$(sed -n 's/^project(Corvane VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLis
 arch=$(dpkg --print-architecture)
 artefacts="$build/Corvane_artefacts/Release"
 for f in "$artefacts/VST/libCorvane.so" "$artefacts/VST3/Corvane.vst3" "$artefacts/LV2/Corvane.lv2/manifest.ttl" \
-         "$artefacts/Standalone/Corvane" "$build/tools/corvane-render" "$build/vst3-presets.stamp"; do
+         "$artefacts/Standalone/Corvane" "$build/tools/corvane-render" "$build/vst3-presets.stamp" "$build/vst2-presets.stamp"; do
     [ -e "$f" ] || { echo "build-deb: $f is missing; build the plug-ins, the Standalone and corvane-render first" >&2; exit 1; }
 done
 
@@ -46,6 +46,10 @@ done < <(find "$root/presets/Factory" -type f -name '*.opreset' -print0)
 # Ardour, the Linux host that reads them, lists no file in a sub-folder.
 mkdir -p "$stage/usr/share/vst3/presets/Orrery Audio/Corvane"
 find "$build/vst3-presets" -name '*.vstpreset' -exec cp -t "$stage/usr/share/vst3/presets/Orrery Audio/Corvane" {} +
+
+# The same library as VST 2 program files beside the VST 2, for hosts that import them.
+mkdir -p "$stage/usr/lib/vst/Corvane presets"
+cp -R "$build/vst2-presets/." "$stage/usr/lib/vst/Corvane presets/"
 
 # Shared objects and programs: no symbols, no executable bit on libraries.
 while IFS= read -r -d '' f; do

@@ -19,15 +19,16 @@ packages=(
     # tools/gallery.sh: spectrograms and the pictures of the plates.
     sox gnuplot-nox
 )
-# --with-test-hosts: Ardour's headless scanners serve as an independent host in the tests; the
-# editor's window tests run on a private Xvfb display and take screenshots with xwd.
+# --with-test-hosts: Ardour's headless scanners and Audacity (on a private Xvfb display, driven
+# through its scripting module) serve as independent hosts in the tests; the editor's window
+# tests run on a private Xvfb display and take screenshots with xwd.
 # --windows: the MinGW cross compiler, NSIS for the installer, Wine (on a private Xvfb display)
 # for the Windows tests, and the Debian source entries tools/build-windows-deps.sh fetches
 # libpng and libjpeg-turbo through.
 windows=0
 for arg in "$@"; do
     case "$arg" in
-        --with-test-hosts) packages+=(ardour xvfb x11-apps) ;;
+        --with-test-hosts) packages+=(ardour audacity xvfb x11-apps) ;;
         --windows)
             windows=1
             packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64

@@ -6,7 +6,8 @@ build="$root/build"
 
 "$root/tools/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build" --target Corvane_VST Corvane_VST3 Corvane_LV2 Corvane_Standalone corvane-render corvane_vst3_presets
+cmake --build "$build" --target Corvane_VST Corvane_VST3 Corvane_LV2 Corvane_Standalone corvane-render corvane_vst3_presets \
+    corvane_vst2_presets
 
 artefacts="$build/Corvane_artefacts/Release"
 mkdir -p "$HOME/.vst" "$HOME/.vst3" "$HOME/.lv2" "$HOME/.local/bin"
@@ -42,6 +43,13 @@ rm -rf "$vst3_presets"
 mkdir -p "$vst3_presets"
 find "$build/vst3-presets" -name '*.vstpreset' -exec cp -t "$vst3_presets" {} +
 
+# The same library as VST 2 program files beside the VST 2, for hosts that import them (the VST 2
+# itself has one program).
+vst2_presets="$HOME/.vst/Corvane presets"
+rm -rf "$vst2_presets"
+mkdir -p "$vst2_presets"
+cp -R "$build/vst2-presets/." "$vst2_presets/"
+
 # The Standalone in the desktop's menus, and corvane-render's manual page (man corvane-render
 # finds ~/.local/share/man through ~/.local/bin on the PATH).
 desktop_files=$("$root/tools/install-desktop-files.sh" "$HOME/.local/share" "$HOME/.local/bin")
@@ -58,6 +66,7 @@ echo "  Renderer    $HOME/.local/bin/corvane-render"
 echo "  Font licence $docs/LeagueSpartan-OFL.txt"
 echo "  Presets     $factory ($factory_presets factory presets)"
 echo "  VST3 presets $vst3_presets ($(find "$vst3_presets" -name '*.vstpreset' | wc -l) files)"
+echo "  VST2 programs $vst2_presets ($(find "$vst2_presets" -name '*.fxp' | wc -l) files)"
 echo "$desktop_files"
 echo "Demo renders (default settings, one per plate type):"
 echo "$demo_files"

@@ -6,6 +6,11 @@
 //
 // Activation (the host's reset) clears the processor, which JUCE's client does not do.
 //
+// JUCE's client refuses to instantiate unless the host's maxBlockLength option is an atom
+// whose size matches its type exactly; Audacity passes an Int of 8 bytes. The block length is
+// read here from any numeric form and handed on as a plain Int, or a safe default when the
+// host gives none.
+//
 // The host sees JUCE's own instance handles (its user interface reaches the instance through
 // them), so what this layer keeps per instance sits in a small table keyed by those handles.
 
@@ -14,12 +19,16 @@
 
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
+#include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
+#include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
 #include <lv2/urid/urid.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 extern "C" const LV2_Descriptor* juceLv2Descriptor (uint32_t index);
 
@@ -63,14 +72,87 @@ const LV2_URID_Map* findMap (const LV2_Feature* const* features)
     return nullptr;
 }
 
-LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char* bundlePath, const LV2_Feature* const* features)
+// For a host that names no block length. A longer block still plays: JUCE's client then grows
+// its buffer in that run.
+constexpr int32_t kDefaultMaxBlockLength = 8192;
+
+template <typename T>
+T readValue (const void* value)
 {
+    T v;
+    std::memcpy (&v, value, sizeof (T));
+    return v;
+}
+
+// The option's value whatever width the host wrote it in; 0 if it is not a usable length.
+int32_t readBlockLength (const LV2_Options_Option& option, const LV2_URID_Map& map)
+{
+    if (option.value == nullptr)
+        return 0;
+    const LV2_URID type = option.type;
+    double length = 0.0;
+    const bool integer = type == map.map (map.handle, LV2_ATOM__Int) || type == map.map (map.handle, LV2_ATOM__Long);
+    if (integer && option.size == sizeof (int32_t))
+        length = readValue<int32_t> (option.value);
+    else if (integer && option.size == sizeof (int64_t))
+        length = (double) readValue<int64_t> (option.value);
+    else if (type == map.map (map.handle, LV2_ATOM__Float) && option.size == sizeof (float))
+        length = readValue<float> (option.value);
+    else if (type == map.map (map.handle, LV2_ATOM__Double) && option.size == sizeof (double))
+        length = readValue<double> (option.value);
+    return length >= 1.0 && length <= 1048576.0 ? (int32_t) length : 0;
+}
+
+// The host's options and features as JUCE's client reads them: everything passed on as given,
+// with maxBlockLength as an Int of 4 bytes.
+struct NormalisedFeatures
+{
+    int32_t maxBlockLength = kDefaultMaxBlockLength;
+    std::vector<LV2_Options_Option> options;
+    LV2_Feature optionsFeature {};
+    std::vector<const LV2_Feature*> features;
+
+    NormalisedFeatures (const LV2_Feature* const* hostFeatures, const LV2_URID_Map& map)
+    {
+        const LV2_URID maxBlock = map.map (map.handle, LV2_BUF_SIZE__maxBlockLength);
+        const LV2_Options_Option* hostOptions = nullptr;
+        for (auto* f = hostFeatures; f != nullptr && *f != nullptr; ++f)
+            if (std::strcmp ((*f)->URI, LV2_OPTIONS__options) == 0)
+                hostOptions = static_cast<const LV2_Options_Option*> ((*f)->data);
+            else
+                features.push_back (*f);
+
+        for (auto* o = hostOptions; o != nullptr && (o->key != 0 || o->value != nullptr); ++o)
+        {
+            if (o->key != maxBlock)
+                options.push_back (*o);
+            else if (const int32_t length = readBlockLength (*o, map); length > 0)
+                maxBlockLength = length;
+        }
+        options.push_back ({ LV2_OPTIONS_INSTANCE, 0, maxBlock, (uint32_t) sizeof (int32_t),
+                             map.map (map.handle, LV2_ATOM__Int), &maxBlockLength });
+        options.push_back ({ LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr });
+
+        optionsFeature = { LV2_OPTIONS__options, options.data() };
+        features.push_back (&optionsFeature);
+        features.push_back (nullptr);
+    }
+    NormalisedFeatures (const NormalisedFeatures&) = delete; // the lists point into it
+};
+
+LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char* bundlePath, const LV2_Feature* const* hostFeatures)
+{
+    const LV2_URID_Map* map = findMap (hostFeatures);
+    if (map == nullptr)
+        return nullptr;
+    const NormalisedFeatures normalised (hostFeatures, *map);
+    const LV2_Feature* const* features = normalised.features.data();
+
     corvane::processorMadeOnThisThread() = nullptr;
     LV2_Handle handle = juceDescriptor().instantiate (&juceDescriptor(), rate, bundlePath, features);
     Corvane* processor = corvane::processorMadeOnThisThread();
     corvane::processorMadeOnThisThread() = nullptr;
-    const LV2_URID_Map* map = findMap (features);
-    if (handle == nullptr || processor == nullptr || map == nullptr)
+    if (handle == nullptr || processor == nullptr)
         return handle;
 
     for (auto& info : gInstances)

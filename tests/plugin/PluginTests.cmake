@@ -13,6 +13,12 @@ target_link_libraries(corvane_vst2_host_test PRIVATE GTest::gtest GTest::gtest_m
 add_dependencies(corvane_vst2_host_test Corvane_VST)
 target_compile_definitions(corvane_vst2_host_test PRIVATE
     CORVANE_VST2_PLUGIN="$<TARGET_FILE:Corvane_VST>")
+if(TARGET corvane_vst2_presets)
+    target_compile_definitions(corvane_vst2_host_test PRIVATE
+        CORVANE_FACTORY_PRESETS="${CMAKE_SOURCE_DIR}/presets/Factory"
+        CORVANE_VST2_PRESETS="${CMAKE_BINARY_DIR}/vst2-presets")
+    add_dependencies(corvane_vst2_host_test corvane_vst2_presets)
+endif()
 corvane_add_gtest(corvane_vst2_host_test DISCOVERY_TIMEOUT 60)
 
 
@@ -76,6 +82,14 @@ if(WIN32)
     return()
 endif()
 
+# The JUCE patches apply to Debian's JUCE, and a patch that no longer applies stops the
+# configure step.
+file(GLOB CORVANE_JUCE_PATCHES ${CMAKE_SOURCE_DIR}/config/juce-patches/*.patch)
+get_target_property(corvane_juce_modules_dir juce::juce_audio_processors INTERFACE_JUCE_MODULE_PATH)
+add_test(NAME juce_patches_apply_or_stop_the_configure
+    COMMAND ${CMAKE_COMMAND} -DMODULES=${corvane_juce_modules_dir} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/juce-patches-test
+        "-DPATCHES=${CORVANE_JUCE_PATCHES}" -P ${CMAKE_CURRENT_LIST_DIR}/juce_patches_test.cmake)
+
 # An LV2 host on lilv: finds the parameters by URI and drives them with patch messages, and
 # lists and applies the factory presets.
 find_package(PkgConfig REQUIRED)
@@ -106,6 +120,14 @@ add_test(NAME ardour_exports_twice_the_same_bits
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/hosts/ardour_bounce_test.sh
         $<TARGET_FILE_DIR:Corvane_LV2> "$<TARGET_FILE_DIR:Corvane_VST3>/../../../Corvane.vst3")
 set_tests_properties(ardour_exports_twice_the_same_bits PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 RUN_SERIAL TRUE)
+
+# Audacity applies the VST 2 and the LV2 to a 48 kHz file through its scripting pipe, under a
+# private Xvfb: the exports null against corvane-render at that rate.
+add_test(NAME audacity_renders_at_the_projects_rate
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/hosts/with_xvfb.sh ${CMAKE_CURRENT_LIST_DIR}/hosts/audacity_test.sh
+        $<TARGET_FILE:Corvane_VST> $<TARGET_FILE_DIR:Corvane_LV2> $<TARGET_FILE:corvane-render>
+        ${CMAKE_CURRENT_BINARY_DIR}/audacity-test)
+set_tests_properties(audacity_renders_at_the_projects_rate PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
 
 # The settings-document fuzzer, in a clang build of its own.
 include(${CMAKE_CURRENT_LIST_DIR}/../fuzz/Fuzz.cmake)
@@ -139,7 +161,9 @@ target_link_libraries(corvane_editor_window_tests PRIVATE corvane_plugin_core GT
 target_include_directories(corvane_editor_window_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 add_test(NAME editor_help_line_and_clipboard
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/hosts/with_xvfb.sh $<TARGET_FILE:corvane_editor_window_tests>)
-set_tests_properties(editor_help_line_and_clipboard PROPERTIES SKIP_RETURN_CODE 77 LABELS "display" TIMEOUT 120)
+# The clipboard's desktop libraries keep a cache in the home folder: a private one here.
+set_tests_properties(editor_help_line_and_clipboard PROPERTIES SKIP_RETURN_CODE 77 LABELS "display" TIMEOUT 120
+    ENVIRONMENT "XDG_CACHE_HOME=${CMAKE_CURRENT_BINARY_DIR}/editor-window-cache")
 
 # The VST3 and LV2 editors in a JUCE-based host, opened and closed in windows on a private
 # Xvfb display. A JUCE build of its own, with both hosting formats.

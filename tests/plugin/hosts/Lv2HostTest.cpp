@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,6 +48,8 @@ struct UridTable
     }
 };
 
+enum class BlockLength { int4, int8, long8, float4, double8, text, none, noOptionsFeature };
+
 struct Lv2Host : ::testing::Test
 {
     static constexpr int kBlock = 256;
@@ -62,6 +65,12 @@ struct Lv2Host : ::testing::Test
     int32_t minBlock = 1;
     float sampleRate = (float) kRate;
     std::vector<LV2_Options_Option> options;
+    // How the block lengths are written; see Lv2BlockLengthForm.
+    BlockLength blockLength = BlockLength::int4;
+    int64_t maxBlock64 = kBlock, minBlock64 = 1;
+    float maxBlockFloat = (float) kBlock;
+    double maxBlockDouble = (double) kBlock;
+    char maxBlockText[8] = "256";
 
     std::vector<float> inL, inR, outL, outR;
     std::vector<float> controls;
@@ -99,18 +108,43 @@ struct Lv2Host : ::testing::Test
 
     void instantiate()
     {
-        const LV2_URID atomInt = map (LV2_ATOM__Int), atomFloat = map (LV2_ATOM__Float);
-        options = {
-            { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), atomInt, &maxBlock },
-            { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), atomInt, &minBlock },
-            { LV2_OPTIONS_INSTANCE, 0, map ("http://lv2plug.in/ns/ext/parameters#sampleRate"), sizeof (float), atomFloat, &sampleRate },
-            { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
-        };
+        const LV2_URID atomInt = map (LV2_ATOM__Int), atomLong = map (LV2_ATOM__Long), atomFloat = map (LV2_ATOM__Float);
+        const LV2_URID maxKey = map (LV2_BUF_SIZE__maxBlockLength), minKey = map (LV2_BUF_SIZE__minBlockLength);
+        options.clear();
+        switch (blockLength)
+        {
+            case BlockLength::int4:
+            case BlockLength::noOptionsFeature:
+                options.push_back ({ LV2_OPTIONS_INSTANCE, 0, maxKey, sizeof (int32_t), atomInt, &maxBlock });
+                options.push_back ({ LV2_OPTIONS_INSTANCE, 0, minKey, sizeof (int32_t), atomInt, &minBlock });
+                break;
+            case BlockLength::int8: // Audacity's
+                options.push_back ({ LV2_OPTIONS_INSTANCE, 0, minKey, sizeof (int64_t), atomInt, &minBlock64 });
+                options.push_back ({ LV2_OPTIONS_INSTANCE, 0, maxKey, sizeof (int64_t), atomInt, &maxBlock64 });
+                break;
+            case BlockLength::long8:
+                options.push_back ({ LV2_OPTIONS_INSTANCE, 0, maxKey, sizeof (int64_t), atomLong, &maxBlock64 });
+                break;
+            case BlockLength::float4:
+                options.push_back ({ LV2_OPTIONS_INSTANCE, 0, maxKey, sizeof (float), atomFloat, &maxBlockFloat });
+                break;
+            case BlockLength::double8:
+                options.push_back ({ LV2_OPTIONS_INSTANCE, 0, maxKey, sizeof (double), map (LV2_ATOM__Double), &maxBlockDouble });
+                break;
+            case BlockLength::text:
+                options.push_back ({ LV2_OPTIONS_INSTANCE, 0, maxKey, sizeof (maxBlockText), map (LV2_ATOM__String), maxBlockText });
+                break;
+            case BlockLength::none:
+                break;
+        }
+        options.push_back ({ LV2_OPTIONS_INSTANCE, 0, map ("http://lv2plug.in/ns/ext/parameters#sampleRate"), sizeof (float), atomFloat, &sampleRate });
+        options.push_back ({ LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr });
         static LV2_Feature mapFeature, optionsFeature, boundedFeature;
         mapFeature = { LV2_URID__map, &mapFeatureData };
         optionsFeature = { LV2_OPTIONS__options, options.data() };
         boundedFeature = { LV2_BUF_SIZE__boundedBlockLength, nullptr };
-        const LV2_Feature* features[] = { &mapFeature, &optionsFeature, &boundedFeature, nullptr };
+        const LV2_Feature* features[] = { &mapFeature, &boundedFeature,
+                                          blockLength == BlockLength::noOptionsFeature ? nullptr : &optionsFeature, nullptr };
 
         instance = lilv_plugin_instantiate (plugin, kRate, features);
         ASSERT_NE (instance, nullptr);
@@ -567,3 +601,69 @@ TEST (Lv2Metadata, VersionInTheManifestAndNoFileAsTheMakersAddress)
     lilv_node_free (uri);
     lilv_world_free (world);
 }
+
+namespace
+{
+struct BlockLengthForm
+{
+    const char* name;
+    BlockLength form;
+};
+void PrintTo (const BlockLengthForm& f, std::ostream* os) { *os << f.name; }
+
+struct Lv2BlockLengthForm : Lv2Host, ::testing::WithParamInterface<BlockLengthForm>
+{
+    // A burst through Chrome at its defaults.
+    std::vector<float> render()
+    {
+        std::vector<float> out;
+        for (int b = 0; b < 40; ++b)
+        {
+            for (int i = 0; i < kBlock; ++i)
+            {
+                const int t = b * kBlock + i;
+                inL[i] = t < 1000 ? 0.4f * std::sin (0.05f * (float) t) : 0.0f;
+                inR[i] = t < 1000 ? 0.3f * std::cos (0.07f * (float) t) : 0.0f;
+            }
+            runBlock();
+            out.insert (out.end(), outL.begin(), outL.end());
+            out.insert (out.end(), outR.begin(), outR.end());
+        }
+        return out;
+    }
+};
+} // namespace
+
+// Hosts write the block lengths in more than one form; every one that carries a number is
+// read, and one that carries none (or no options at all) still instantiates, with a default.
+TEST_P (Lv2BlockLengthForm, InstantiatesAndPlaysAsWithAPlainInt)
+{
+    instantiate();
+    if (HasFatalFailure())
+        return;
+    const auto reference = render();
+    lilv_instance_deactivate (instance);
+    lilv_instance_free (instance);
+    instance = nullptr;
+
+    blockLength = GetParam().form;
+    instantiate();
+    if (HasFatalFailure())
+        return;
+    const auto out = render();
+    float peak = 0.0f;
+    for (float v : reference)
+        peak = std::max (peak, std::abs (v));
+    EXPECT_GT (peak, 1e-3f);
+    EXPECT_TRUE (out == reference);
+}
+
+INSTANTIATE_TEST_SUITE_P (HostForms, Lv2BlockLengthForm,
+    ::testing::Values (BlockLengthForm { "IntOf8BytesAsAudacityWritesIt", BlockLength::int8 },
+                       BlockLengthForm { "Long", BlockLength::long8 },
+                       BlockLengthForm { "Float", BlockLength::float4 },
+                       BlockLengthForm { "Double", BlockLength::double8 },
+                       BlockLengthForm { "StringIsIgnored", BlockLength::text },
+                       BlockLengthForm { "NoBlockLength", BlockLength::none },
+                       BlockLengthForm { "NoOptionsFeature", BlockLength::noOptionsFeature }),
+    [] (const auto& info) { return std::string (info.param.name); });

@@ -14,10 +14,19 @@
  #include <dlfcn.h>
 #endif
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <ostream>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -53,18 +62,30 @@ const char* pluginPath()
     return installed != nullptr && *installed != 0 ? installed : CORVANE_VST2_PLUGIN;
 }
 
+AEffect* openEffect()
+{
+    void* library = dlopen (pluginPath(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+    {
+        ADD_FAILURE() << dlerror();
+        return nullptr;
+    }
+    auto entry = reinterpret_cast<EntryPoint> (dlsym (library, "VSTPluginMain"));
+    if (entry == nullptr)
+    {
+        ADD_FAILURE() << "VSTPluginMain is not exported";
+        return nullptr;
+    }
+    return entry (reinterpret_cast<audioMasterCallback> (&hostCallback));
+}
+
 struct Vst2Host : ::testing::Test
 {
-    void* library = nullptr;
     AEffect* effect = nullptr;
 
     void SetUp() override
     {
-        library = dlopen (pluginPath(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE (library, nullptr) << dlerror();
-        auto entry = reinterpret_cast<EntryPoint> (dlsym (library, "VSTPluginMain"));
-        ASSERT_NE (entry, nullptr) << "VSTPluginMain is not exported";
-        effect = entry (reinterpret_cast<audioMasterCallback> (&hostCallback));
+        effect = openEffect();
         ASSERT_NE (effect, nullptr);
         dispatch (effOpen);
         dispatch (effSetSampleRate, 0, 0, nullptr, 48000.0f);
@@ -105,8 +126,7 @@ TEST_F (Vst2Host, Identity)
     EXPECT_TRUE (effect->flags & effFlagsHasEditor);
     EXPECT_TRUE (effect->flags & effFlagsCanReplacing);
     EXPECT_TRUE (effect->flags & effFlagsProgramChunks);
-    // A reverb has a tail: hosts must keep calling it after the transport stops. (fst has
-    // not identified the tail-size opcode, so this flag is what VST 2 hosts get from us.)
+    // A reverb has a tail: hosts must keep calling it after the transport stops.
     EXPECT_FALSE (effect->flags & effFlagsNoSoundInStop);
     EXPECT_FALSE (effect->flags & effFlagsIsSynth);
     EXPECT_FALSE (effect->flags & effFlagsCanDoubleReplacing);
@@ -143,6 +163,23 @@ TEST_F (Vst2Host, ParametersNamesAndTexts)
     effect->setParameter (effect, 2, NAN);
     effect->setParameter (effect, 2, 7.0f);
     EXPECT_FLOAT_EQ (effect->getParameter (effect, 2), 1.0f);
+}
+
+// Hosts ask how long to keep calling the plug-in after its input ends, in samples at the rate
+// they set: opcode 52 by the VST 2 documentation (fst names it with a placeholder).
+TEST_F (Vst2Host, AnswersTheTailSizeInSamplesAtTheHostsRate)
+{
+    constexpr int kGetTailSize = 52;
+    const VstIntPtr at48k = dispatch (kGetTailSize);
+    EXPECT_GT (at48k, 3 * 48000); // at least the Decay, 3 s by default
+    EXPECT_LT (at48k, 60 * 48000);
+
+    dispatch (effSetSampleRate, 0, 0, nullptr, 96000.0f);
+    EXPECT_NEAR ((double) dispatch (kGetTailSize), 2.0 * (double) at48k, 2.0);
+
+    dispatch (effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    effect->setParameter (effect, 2, 1.0f); // Decay 30 s
+    EXPECT_GT (dispatch (kGetTailSize), 30 * 48000);
 }
 
 // The chunk itself: StateChunkRoundTrip.
@@ -193,3 +230,193 @@ TEST_F (Vst2Host, StateChunkRoundTrip)
     dispatch (effSetChunk, 0, (VstIntPtr) foreign.size(), foreign.data());
     EXPECT_FLOAT_EQ (effect->getParameter (effect, 3), 0.25f);
 }
+
+namespace
+{
+// What a host does to an instance before the block that is compared, and on which thread.
+enum class Turn { suspended, resumed, processingThread, otherThread };
+
+struct RateChange
+{
+    const char* name;
+    Turn turn;
+};
+void PrintTo (const RateChange& c, std::ostream* os) { *os << c.name; }
+
+constexpr int kBlock = 512, kBlocks = 94; // a second at 48 kHz
+
+float testInput (int channel, int i)
+{
+    // A short burst with silence after it, so the plate's decay is in the render.
+    if (i >= 2400)
+        return 0.0f;
+    const unsigned h = (unsigned) i * 2654435761u + (unsigned) channel * 40503u;
+    return ((float) (h >> 8) / 16777216.0f - 0.5f) * 0.5f;
+}
+
+void processBlocks (AEffect* e, int blocks, bool withInput, std::vector<float>* out)
+{
+    std::vector<float> inL (kBlock), inR (kBlock), outL (kBlock), outR (kBlock);
+    float* ins[] = { inL.data(), inR.data() };
+    float* outs[] = { outL.data(), outR.data() };
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int i = 0; i < kBlock; ++i)
+        {
+            inL[i] = withInput ? testInput (0, b * kBlock + i) : 0.0f;
+            inR[i] = withInput ? testInput (1, b * kBlock + i) : 0.0f;
+        }
+        e->processReplacing (e, ins, outs, kBlock);
+        if (out != nullptr)
+            for (int i = 0; i < kBlock; ++i)
+            {
+                out->push_back (outL[i]);
+                out->push_back (outR[i]);
+            }
+    }
+}
+
+// Non-default settings whose delays and decay all depend on the rate.
+void applySettings (AEffect* e)
+{
+    e->setParameter (e, 1, 0.2f);        // PreDelay
+    e->setParameter (e, 2, 0.3f);        // Decay
+    e->setParameter (e, 3, 0.6f);        // Size
+    e->setParameter (e, 11, 4.5f / 24.0f);
+}
+
+std::vector<float> render (float rate, Turn turn)
+{
+    AEffect* e = openEffect();
+    if (e == nullptr)
+        return {};
+    auto dispatch = [e] (int opcode, VstIntPtr value, float opt) { return e->dispatcher (e, opcode, 0, value, nullptr, opt); };
+    dispatch (effOpen, 0, 0.0f);
+    dispatch (effSetBlockSize, kBlock, 0.0f);
+    applySettings (e);
+    switch (turn)
+    {
+        case Turn::suspended:
+            dispatch (effSetSampleRate, 0, rate);
+            dispatch (effMainsChanged, 1, 0.0f);
+            break;
+        case Turn::resumed:
+            // Audacity's order: opened and resumed at 44.1 kHz, then told its project's rate.
+            dispatch (effSetSampleRate, 0, 44100.0f);
+            dispatch (effMainsChanged, 1, 0.0f);
+            dispatch (effSetSampleRate, 0, rate);
+            break;
+        case Turn::processingThread:
+        case Turn::otherThread:
+            // Running at 44.1 kHz (silence, so the plate rests), then the rate changes between
+            // two blocks: from the thread that processes, or from another while it does.
+            dispatch (effSetSampleRate, 0, 44100.0f);
+            dispatch (effMainsChanged, 1, 0.0f);
+            processBlocks (e, 4, false, nullptr);
+            if (turn == Turn::processingThread)
+                dispatch (effSetSampleRate, 0, rate);
+            else
+                std::thread ([&] { dispatch (effSetSampleRate, 0, rate); }).join();
+            break;
+    }
+    std::vector<float> out;
+    processBlocks (e, kBlocks, true, &out);
+    dispatch (effMainsChanged, 0, 0.0f);
+    dispatch (effClose, 0, 0.0f);
+    return out;
+}
+
+float peakDifference (const std::vector<float>& a, const std::vector<float>& b)
+{
+    float peak = a.size() == b.size() ? 0.0f : INFINITY;
+    for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
+        peak = std::max (peak, std::abs (a[i] - b[i]));
+    return peak;
+}
+
+class Vst2RateChange : public ::testing::TestWithParam<RateChange> {};
+} // namespace
+
+// A rate that arrives while the plug-in is resumed holds from the next block: the render nulls
+// against one prepared at that rate from the start.
+TEST_P (Vst2RateChange, NextBlockRunsAtTheNewRate)
+{
+    const auto reference = render (48000.0f, Turn::suspended);
+    ASSERT_EQ (reference.size(), (size_t) (2 * kBlock * kBlocks));
+    // The same samples at 44.1 kHz are another sound, so a null says which rate ran.
+    ASSERT_GT (peakDifference (reference, render (44100.0f, Turn::suspended)), 0.01f);
+
+    EXPECT_EQ (peakDifference (render (48000.0f, GetParam().turn), reference), 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P (HostOrders, Vst2RateChange,
+    ::testing::Values (RateChange { "AfterResume", Turn::resumed },
+                       RateChange { "FromTheProcessingThread", Turn::processingThread },
+                       RateChange { "FromAnotherThreadWhileProcessing", Turn::otherThread }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+#ifdef CORVANE_VST2_PRESETS
+namespace
+{
+std::string readFile (const std::filesystem::path& path)
+{
+    std::ifstream in (path, std::ios::binary);
+    return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+}
+
+std::uint32_t bigEndianAt (const std::string& data, size_t offset)
+{
+    std::uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i)
+        v = (v << 8) | (unsigned char) data.at (offset + i);
+    return v;
+}
+} // namespace
+
+// Every factory preset as a program file a host imports: the header names this plug-in, and
+// its chunk, handed over as a host hands it, sets the preset's values.
+TEST_F (Vst2Host, FactoryProgramFilesLoadTheirPresets)
+{
+    const std::filesystem::path factory (CORVANE_FACTORY_PRESETS), programs (CORVANE_VST2_PRESETS);
+    int count = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator (factory))
+    {
+        if (entry.path().extension() != ".opreset")
+            continue;
+        ++count;
+        const auto relative = std::filesystem::relative (entry.path(), factory);
+        const auto fxp = readFile ((programs / relative).replace_extension (".fxp"));
+        SCOPED_TRACE (relative.string());
+        ASSERT_GT (fxp.size(), 60u);
+        EXPECT_EQ (fxp.substr (0, 4), "CcnK");
+        EXPECT_EQ (bigEndianAt (fxp, 4), fxp.size() - 8);
+        EXPECT_EQ (fxp.substr (8, 4), "FPCh");
+        EXPECT_EQ ((VstInt32) bigEndianAt (fxp, 16), effect->uniqueID);
+        EXPECT_EQ ((VstInt32) bigEndianAt (fxp, 20), effect->version);
+        EXPECT_EQ ((VstInt32) bigEndianAt (fxp, 24), effect->numParams);
+        const std::string name = relative.stem().string().substr (0, 27);
+        EXPECT_EQ (std::string (fxp.c_str() + 28), name);
+        const auto size = bigEndianAt (fxp, 56);
+        ASSERT_EQ (size, fxp.size() - 60);
+
+        // From defaults, so a value the chunk did not set would show.
+        for (int i = 0; i < effect->numParams; ++i)
+            effect->setParameter (effect, i, i == 0 ? 0.0f : 0.5f);
+        std::vector<char> chunk (fxp.begin() + 60, fxp.end());
+        dispatch (effSetChunk, 1, (VstIntPtr) chunk.size(), chunk.data());
+
+        const std::string document = readFile (entry.path());
+        std::map<std::string, float> values;
+        const std::regex attribute (R"re((\w+)="([-0-9.eE]+)")re");
+        for (std::sregex_iterator m (document.begin(), document.end(), attribute), end; m != end; ++m)
+            values[(*m)[1]] = std::stof ((*m)[2]);
+        for (int i = 0; i < effect->numParams; ++i)
+        {
+            const std::string param = text (effGetParamName, i);
+            ASSERT_EQ (values.count (param), 1u) << param;
+            EXPECT_NEAR (effect->getParameter (effect, i), values[param], 1e-6f) << param;
+        }
+    }
+    EXPECT_GT (count, 0);
+}
+#endif
