@@ -19,7 +19,9 @@ function(expect what patch modules file outcome)
     get_filename_component(name ${patch} NAME)
     if(outcome STREQUAL "applies" AND result EQUAL 0)
         message(STATUS "ok: ${name} applies to ${what}")
-    elseif(outcome STREQUAL "stops" AND NOT result EQUAL 0 AND output MATCHES "does not apply")
+    # CMake wraps an error's text to its width, so where the line breaks fall depends on the
+    # length of the paths in it.
+    elseif(outcome STREQUAL "stops" AND NOT result EQUAL 0 AND output MATCHES "does[ \t\r\n]+not[ \t\r\n]+apply")
         message(STATUS "ok: ${name} stops the configure step on ${what}")
     else()
         message(STATUS "FAILED: ${name} on ${what}: expected it ${outcome}, exit ${result}:\n${output}")
