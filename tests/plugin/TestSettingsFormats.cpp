@@ -119,6 +119,13 @@ TEST (SettingsFormats, WritersMatchJuceByteForByte)
 
 TEST (SettingsFormats, ReaderTakesWhatJuceTook)
 {
+   #if JUCE_WINDOWS
+    // JUCE's reader there parses numbers with its own approximation and names by the system's
+    // character classes, so its readings of edge cases (signed zeros, 0e999, a blank before a
+    // number, accented tag names) differ from those it gives on Linux, which the plain reader
+    // keeps everywhere (the engine's document tests pin them on both).
+    GTEST_SKIP() << "the reference readings are Linux's";
+   #endif
     const std::string good = "<Corvane presetName=\"Hostile\" Size=\"0.5\" Width=\"0.25\"/>";
     auto withSize = [] (const std::string& value)
     {
