@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The test programs keep to folders of their own: run in a home like a new user's, where
+# ~/.local/share exists and holds nothing of ours (the plug-in makes its preset folders there
+# when that folder exists), they must leave it as it was. Checked after each program, to
+# name the one that wrote. Run under with_xvfb.sh: some open windows.
+#   tests/plugin/home_untouched_test.sh PROGRAM...
+set -u
+scratch=$(mktemp -d); trap 'rm -rf "$scratch"' EXIT
+home="$scratch/home"
+mkdir -p "$home/.local/share"
+listing() { (cd "$home/.local/share" && find . -printf '%p %y %s %T@\n' | LC_ALL=C sort); }
+before=$(listing)
+failures=0
+for program in "$@"; do
+    env -u CORVANE_DATA_DIR -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME HOME="$home" \
+        "$program" > "$scratch/log" 2>&1
+    status=$?
+    name=$(basename "$program")
+    if [ $status -ne 0 ]; then
+        echo "FAILED: $name exited with status $status:"; tail -n 20 "$scratch/log"
+        failures=$((failures + 1))
+    fi
+    after=$(listing)
+    if [ "$after" != "$before" ]; then
+        echo "FAILED: $name wrote into the home's data folder:"
+        diff <(echo "$before") <(echo "$after") | sed -n 's/^> /  /p'
+        failures=$((failures + 1))
+        rm -rf "$home/.local/share" && mkdir -p "$home/.local/share"
+        before=$(listing)
+    else
+        echo "ok: $name leaves ~/.local/share alone"
+    fi
+done
+[ "$failures" -eq 0 ]
