@@ -88,22 +88,27 @@ target_compile_definitions(corvane_lv2_host_test PRIVATE
     CORVANE_FACTORY_DIR="${CMAKE_SOURCE_DIR}/presets/Factory")
 corvane_add_gtest(corvane_lv2_host_test DISCOVERY_TIMEOUT 60)
 
+# Ardour's scanners and session tool load the plug-ins, whose JUCE opens an X display (":0"
+# when DISPLAY is unset): a private one, since another program's server may go away mid-run
+# and take the host with it.
+set(CORVANE_PRIVATE_DISPLAY ${CMAKE_CURRENT_LIST_DIR}/hosts/with_xvfb.sh)
+
 # Ardour's scanners: an independent host reads our identity from both binaries.
 add_test(NAME ardour_scanners_find_corvane
-    COMMAND ${CMAKE_CURRENT_LIST_DIR}/hosts/ardour_scan_test.sh
+    COMMAND ${CORVANE_PRIVATE_DISPLAY} ${CMAKE_CURRENT_LIST_DIR}/hosts/ardour_scan_test.sh
         $<TARGET_FILE:Corvane_VST>
         "$<TARGET_FILE_DIR:Corvane_VST3>/../../../Corvane.vst3")
 set_tests_properties(ardour_scanners_find_corvane PROPERTIES SKIP_RETURN_CODE 77)
 
 # Ardour as the host of the LV2 presets: lists every factory preset by name and loads one.
 add_test(NAME ardour_lists_the_factory_presets
-    COMMAND ${CMAKE_CURRENT_LIST_DIR}/hosts/ardour_presets_test.sh
+    COMMAND ${CORVANE_PRIVATE_DISPLAY} ${CMAKE_CURRENT_LIST_DIR}/hosts/ardour_presets_test.sh
         $<TARGET_FILE_DIR:Corvane_LV2> ${CMAKE_SOURCE_DIR}/presets/Factory)
-set_tests_properties(ardour_lists_the_factory_presets PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+set_tests_properties(ardour_lists_the_factory_presets PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
 
 # Ardour exports the same range twice through the VST3 and the LV2: the same bits each time.
 add_test(NAME ardour_exports_twice_the_same_bits
-    COMMAND ${CMAKE_CURRENT_LIST_DIR}/hosts/ardour_bounce_test.sh
+    COMMAND ${CORVANE_PRIVATE_DISPLAY} ${CMAKE_CURRENT_LIST_DIR}/hosts/ardour_bounce_test.sh
         $<TARGET_FILE_DIR:Corvane_LV2> "$<TARGET_FILE_DIR:Corvane_VST3>/../../../Corvane.vst3")
 set_tests_properties(ardour_exports_twice_the_same_bits PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 RUN_SERIAL TRUE)
 

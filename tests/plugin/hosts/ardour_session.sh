@@ -60,7 +60,7 @@ ardour_until_marked() { # LOG SCRIPT MARK...
     for try in $(seq "$ardour_tries"); do
         rm -rf "$work"/session-*
         ! declare -F ardour_before_try > /dev/null || ardour_before_try
-        timeout 180 ardour7-lua "$script" > "$log" 2>&1
+        timeout 120 ardour7-lua "$script" > "$log" 2>&1
         status=$?
         missing=()
         for m in "$@"; do [ -e "$work/marks/$m" ] || missing+=("$m"); done
