@@ -16,20 +16,27 @@ target_compile_definitions(corvane_vst2_host_test PRIVATE
 corvane_add_gtest(corvane_vst2_host_test DISCOVERY_TIMEOUT 60)
 
 
-# VST3 through JUCE's own VST3 hosting (a separate JUCE build with hosting switched on).
+# JUCE with its plug-in hosting switched on (VST3, and LV2 where Corvane has one), apart from
+# the plug-in's own JUCE; compiled once for all the hosts below.
+add_library(corvane_juce_host STATIC)
+target_link_libraries(corvane_juce_host
+    PRIVATE juce::juce_audio_processors
+    PUBLIC juce::juce_recommended_config_flags png jpeg z)
+target_compile_definitions(corvane_juce_host PUBLIC
+    JUCE_PLUGINHOST_VST3=1
+    $<$<NOT:$<BOOL:${WIN32}>>:JUCE_PLUGINHOST_LV2=1>
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_MODAL_LOOPS_PERMITTED=1)
+target_compile_definitions(corvane_juce_host INTERFACE $<TARGET_PROPERTY:corvane_juce_host,COMPILE_DEFINITIONS>)
+target_include_directories(corvane_juce_host INTERFACE $<TARGET_PROPERTY:corvane_juce_host,INCLUDE_DIRECTORIES>)
+
+# VST3 through JUCE's own VST3 hosting.
 add_executable(corvane_vst3_host_test
     ${CMAKE_CURRENT_LIST_DIR}/hosts/Vst3HostTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/JuceTestMain.cpp)
-target_link_libraries(corvane_vst3_host_test PRIVATE
-    juce::juce_audio_processors
-    juce::juce_recommended_config_flags
-    GTest::gtest
-    png jpeg z)
+target_link_libraries(corvane_vst3_host_test PRIVATE corvane_juce_host GTest::gtest)
 target_compile_definitions(corvane_vst3_host_test PRIVATE
-    JUCE_PLUGINHOST_VST3=1
-    JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=0
-    JUCE_MODAL_LOOPS_PERMITTED=1
     CORVANE_VST3_LIBRARY="$<TARGET_FILE:Corvane_VST3>")
 add_dependencies(corvane_vst3_host_test Corvane_VST3)
 if(TARGET corvane_vst3_presets)
@@ -55,16 +62,8 @@ if(NOT WIN32)
         ${CMAKE_CURRENT_LIST_DIR}/hosts/Vst3AllocationTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/../support/AllocationCounter.cpp
         ${CMAKE_CURRENT_LIST_DIR}/JuceTestMain.cpp)
-    target_link_libraries(corvane_vst3_alloc_test PRIVATE
-        juce::juce_audio_processors
-        juce::juce_recommended_config_flags
-        GTest::gtest
-        png jpeg z ${CMAKE_DL_LIBS})
+    target_link_libraries(corvane_vst3_alloc_test PRIVATE corvane_juce_host GTest::gtest ${CMAKE_DL_LIBS})
     target_compile_definitions(corvane_vst3_alloc_test PRIVATE
-        JUCE_PLUGINHOST_VST3=1
-        JUCE_WEB_BROWSER=0
-        JUCE_USE_CURL=0
-        JUCE_MODAL_LOOPS_PERMITTED=1
         CORVANE_VST3_LIBRARY="$<TARGET_FILE:Corvane_VST3>")
     set_target_properties(corvane_vst3_alloc_test PROPERTIES ENABLE_EXPORTS ON)
     add_dependencies(corvane_vst3_alloc_test Corvane_VST3)
@@ -147,21 +146,12 @@ add_test(NAME editor_help_line_and_clipboard
 set_tests_properties(editor_help_line_and_clipboard PROPERTIES SKIP_RETURN_CODE 77 LABELS "display" TIMEOUT 120)
 
 # The VST3 and LV2 editors in a JUCE-based host, opened and closed in windows on a private
-# Xvfb display. A JUCE build of its own, with both hosting formats.
+# Xvfb display.
 add_executable(corvane_editor_host_test
     ${CMAKE_CURRENT_LIST_DIR}/hosts/EditorHostTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/JuceTestMain.cpp)
-target_link_libraries(corvane_editor_host_test PRIVATE
-    juce::juce_audio_processors
-    juce::juce_recommended_config_flags
-    GTest::gtest
-    png jpeg z X11)
+target_link_libraries(corvane_editor_host_test PRIVATE corvane_juce_host GTest::gtest X11)
 target_compile_definitions(corvane_editor_host_test PRIVATE
-    JUCE_PLUGINHOST_VST3=1
-    JUCE_PLUGINHOST_LV2=1
-    JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=0
-    JUCE_MODAL_LOOPS_PERMITTED=1
     CORVANE_VST3_LIBRARY="$<TARGET_FILE:Corvane_VST3>"
     CORVANE_LV2_BUNDLE="$<TARGET_FILE_DIR:Corvane_LV2>"
     CORVANE_LV2_URI="${CORVANE_LV2_URI}")
