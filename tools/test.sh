@@ -91,10 +91,11 @@ stage "build: Release" packages build_release
 stage "build: engine, ASan/UBSan" packages build_asan
 stage "build: fuzzers, ASan/UBSan" packages build_fuzz
 stage "build: processor tests, TSan" packages build_tsan
+# DISPLAY=:none: no X server, rather than JUCE's fallback to whatever serves ":0".
 stage "processor tests, ASan/UBSan" "build: fuzzers, ASan/UBSan" \
-    "$root/build-fuzz/tests/corvane_plugin_tests"
+    env DISPLAY=:none "$root/build-fuzz/tests/corvane_plugin_tests"
 stage "processor tests, TSan" "build: processor tests, TSan" \
-    env TSAN_OPTIONS="suppressions=$root/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
+    env DISPLAY=:none TSAN_OPTIONS="suppressions=$root/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
     "$root/build-tsan/tests/corvane_plugin_tests"
 # The settings document: host state and preset text, from the golden documents.
 stage "settings fuzzer" "build: fuzzers, ASan/UBSan" \
