@@ -62,17 +62,10 @@ part_done "zip and installer"
 
 # The installer, from the same command: installed silently into a fresh prefix, the installed
 # plug-ins through the host tests, then uninstalled silently.
-installer_started=$(date +%s)
-# The time of each part, printed at the end.
-parts=()
-mark=$started
-part_done() { # NAME
-    parts+=("$(printf '  %-30s %4d s' "$1" $(( $(date +%s) - mark )))")
-    mark=$(date +%s)
-}
 "$root/tests/plugin/hosts/with_xvfb.sh" "$root/tests/windows/installer_test.sh" \
     "$setup" "$build" "$root/build/Corvane_artefacts/Release/VST/libCorvane.so" || status=1
-echo "Installer test: $(( $(date +%s) - installer_started )) s"
+part_done "installer test"
 
 echo "Windows stage: $(( $(date +%s) - started )) s, $( [ $status -eq 0 ] && echo passed || echo FAILED)"
+printf '%s\n' "${parts[@]}"
 exit $status
