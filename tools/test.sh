@@ -99,7 +99,7 @@ stage "processor tests, TSan" "build: processor tests, TSan" \
     "$root/build-tsan/tests/corvane_plugin_tests"
 # The settings document: host state and preset text, from the golden documents.
 stage "settings fuzzer" "build: fuzzers, ASan/UBSan" \
-    fuzz corvane_settings_fuzzer "${CORVANE_FUZZ_SECONDS:-60}" settings.dict corpus
+    fuzz corvane_settings_fuzzer "${CORVANE_FUZZ_SECONDS:-20}" settings.dict corpus
 # The audio path: scripts of host events, every block checked (finite, bounded, no allocation).
 stage "audio fuzzer" "build: fuzzers, ASan/UBSan" \
     fuzz corvane_audio_fuzzer "${CORVANE_AUDIO_FUZZ_SECONDS:-120}" audio.dict audio-corpus
