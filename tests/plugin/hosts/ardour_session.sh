@@ -16,13 +16,13 @@ mkdir -p "$HOME" "$work/marks"
 # script writes once a step has returned (ardour_mark below), and a step without its mark is
 # run again in a new process, up to ardour_tries times.
 #
-# The bound: measured on a loaded machine (docs/testing.md), a process that does one
-# setting's two exports lost a mark in 28 of 160 runs (p = 0.18; the presets and the
-# discovery scripts, which export nothing, lose theirs far less often). A test run needs
-# five such steps (four settings, one preset listing), so it fails with probability about
-# 5 p^n: 9.4e-4 for n = 5, 1.7e-4 for n = 6. Six keeps a good build under one failure in a
-# thousand runs with room for a worse machine.
-ardour_tries=6
+# The bound: p, the chance that a process which exports one setting's two takes dies before
+# both marks, was 4 in 345 on a loaded machine (0.012) and 6 in 40 in an earlier check on two
+# busy cores (0.15); the preset listing and the discovery died in none of 255 runs. A test
+# run has five steps that export or list (four settings, the presets), so with n tries each
+# it fails with probability about 5 p^n: at p = 0.15, 2.5e-3 for n = 4 and 3.8e-4 for n = 5.
+# Five keeps a good build under one failure in a thousand runs for any p up to 0.18.
+ardour_tries=5
 
 # Lua that starts the dummy backend at 48 kHz, and ardour_mark (NAME, TEXT), which writes
 # $work/marks/NAME whole and closes it before the script goes on: a crash later loses nothing.
