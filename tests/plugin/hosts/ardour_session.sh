@@ -50,11 +50,10 @@ LUA
 }
 
 # Runs SCRIPT in the session tool until every MARK exists, at most ardour_tries processes,
-# each with a fresh session folder (and after the caller's ardour_before_try, if it defines
-# one). Stops early on a line of the log matching
-# $ardour_fatal (an error of ours, which another try would only repeat). Returns 0 when all
-# marks exist. The log of the last process stays in LOG. CORVANE_ARDOUR_RECORD=FILE appends a
-# line per process, for measuring how often the tool dies.
+# each with a fresh session folder (after the caller's ardour_before_try, if it defines one).
+# Stops early on a line of the log matching $ardour_fatal: an error of ours, which another
+# try would only repeat. Returns 0 when all marks exist; LOG keeps the last process's log.
+# CORVANE_ARDOUR_RECORD=FILE appends a line per process, to measure how often the tool dies.
 ardour_until_marked() { # LOG SCRIPT MARK...
     local log="$1" script="$2" try status missing m; shift 2
     for try in $(seq "$ardour_tries"); do
@@ -70,7 +69,7 @@ ardour_until_marked() { # LOG SCRIPT MARK...
         echo "ardour7-lua ($(basename "$script" .lua), try $try) exited with status $status without marking ${missing[*]}:"
         grep -v "Ignored format" "$log" | tail -n 6
         if [ -n "${ardour_fatal:-}" ] && grep -qE "$ardour_fatal" "$log"; then return 1; fi
-        # Only what is missing is done again: the marks of a step redone are its own.
+        # The step is done again whole (both takes of a setting come from one instance).
         for m in "$@"; do rm -f "$work/marks/$m"; done
     done
     return 1
