@@ -160,10 +160,11 @@ add_test(NAME hosted_editors_open_and_close
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/hosts/with_xvfb.sh $<TARGET_FILE:corvane_editor_host_test>)
 set_tests_properties(hosted_editors_open_and_close PROPERTIES SKIP_RETURN_CODE 77 LABELS "slow;display" TIMEOUT 300)
 
-# The test programs write only into folders of their own: run in a home like a new user's,
-# they leave its ~/.local/share as it was.
+# The test programs and the build's LV2 helper write only into folders of their own: run in a
+# home like a new user's, they leave its ~/.local/share as it was.
 add_test(NAME test_programs_leave_the_home_data_folder_alone
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/hosts/with_xvfb.sh ${CMAKE_CURRENT_LIST_DIR}/home_untouched_test.sh
+        $<TARGET_FILE:juce_lv2_helper> $<TARGET_FILE:Corvane_LV2>
         $<TARGET_FILE:corvane_plugin_tests> $<TARGET_FILE:corvane_vst2_host_test>
         $<TARGET_FILE:corvane_vst3_host_test> $<TARGET_FILE:corvane_vst3_alloc_test>
         $<TARGET_FILE:corvane_lv2_host_test> $<TARGET_FILE:corvane_editor_window_tests>
