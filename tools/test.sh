@@ -7,8 +7,11 @@
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
-# Paths below the clone's parent are cached relative to it, so another clone reuses the cache.
-export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
+# Paths below the clone's parent are cached relative to it, so another clone reuses the cache;
+# for the trees with debug information too, whose objects then name the folder of the clone
+# that compiled them first (ccache otherwise keys them by folder, and TSan's tree took as long
+# warm as cold).
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}" CCACHE_NOHASHDIR=1
 # Every tool the tests use is installed below, so a test that would skip for a missing one fails.
 export CORVANE_REQUIRE_TOOLS=1
 
