@@ -12,6 +12,22 @@ if(WIN32)
     list(REMOVE_ITEM CORVANE_FORMATS LV2)
 endif()
 
+# JUCE's LV2 manifest helper as JUCE makes it (it makes none when the target exists), plus
+# a private data folder for the plug-in it loads (lv2/HelperDataFolder.cpp).
+if(NOT WIN32)
+    get_target_property(CORVANE_JUCE_MODULES juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
+    add_executable(juce_lv2_helper
+        ${CORVANE_JUCE_MODULES}/juce_audio_plugin_client/LV2/juce_LV2TurtleDumpProgram.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/lv2/HelperDataFolder.cpp)
+    add_executable(juce::juce_lv2_helper ALIAS juce_lv2_helper)
+    target_compile_features(juce_lv2_helper PRIVATE cxx_std_17)
+    target_compile_definitions(juce_lv2_helper PRIVATE
+        CORVANE_HELPER_DATA_DIR="${CMAKE_CURRENT_BINARY_DIR}/lv2-helper-data-absent")
+    set_target_properties(juce_lv2_helper PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
+    find_package(Threads REQUIRED)
+    target_link_libraries(juce_lv2_helper PRIVATE ${CMAKE_DL_LIBS} Threads::Threads)
+endif()
+
 juce_add_plugin(Corvane
     PRODUCT_NAME "Corvane"
     COMPANY_NAME "${CORVANE_MAKER}"
