@@ -266,34 +266,36 @@ TEST_P (Tank16Type, EveryDelayFitsItsMemoryAtTheExtremes)
     }
 }
 
-TEST_P (Tank16Type, AboveThePreparedRateTheInputJoinsWithinItsLine)
+TEST (Tank16SingleLine, AboveThePreparedRateTheInputJoinsWithinItsLine)
 {
     // A host that runs at 768 kHz on lines prepared for 192 kHz: lines too long for their
     // memory are shortened, and the input joins a shortened line at the same share of its
     // length as the size law puts it, ahead of the block read out at full length.
-    if (! singleLine())
-        GTEST_SKIP() << "the input joins at an entry segment's end";
-    PlateEngine e;
-    useType (e, GetParam().type, 192000);
-    setPlain (e, kSize, 200.0f);
-    setPlain (e, kModDepth, 100.0f);
-    e.setHostRate (768000);
-    const TankState& t = e.tank;
-    const TankState d = designedLengths (e, table());
-    const int n = e.current->frame.blockSamples;
-    int shortened = 0;
-    for (int k = 0; k < 16; ++k)
+    for (int type : { kCobalt, kBrass, kOsmium, kTitanium })
     {
-        const int depth = SingleLineTank::injectionDepth (t, k);
-        const double designedShare = (double) ((k % 2 == 0) ? d.diffusionSumL[k / 2 + 2] : d.diffusionSumR[k / 2 + 2])
-                                     / (double) d.lineLengthInt[k];
-        EXPECT_LE (depth + n, t.lineLengthInt[k]) << k;
-        EXPECT_NEAR ((double) depth, designedShare * t.lineLengthInt[k], 1.0) << k;
-        shortened += t.lineLengthInt[k] < d.lineLengthInt[k];
+        SCOPED_TRACE (plateTypeName (type));
+        PlateEngine e;
+        useType (e, type, 192000);
+        setPlain (e, kSize, 200.0f);
+        setPlain (e, kModDepth, 100.0f);
+        e.setHostRate (768000);
+        const TankState& t = e.tank;
+        const TankState d = designedLengths (e, tableOf (type));
+        const int n = e.current->frame.blockSamples;
+        int shortened = 0;
+        for (int k = 0; k < 16; ++k)
+        {
+            const int depth = SingleLineTank::injectionDepth (t, k);
+            const double designedShare = (double) ((k % 2 == 0) ? d.diffusionSumL[k / 2 + 2] : d.diffusionSumR[k / 2 + 2])
+                                         / (double) d.lineLengthInt[k];
+            EXPECT_LE (depth + n, t.lineLengthInt[k]) << k;
+            EXPECT_NEAR ((double) depth, designedShare * t.lineLengthInt[k], 1.0) << k;
+            shortened += t.lineLengthInt[k] < d.lineLengthInt[k];
+        }
+        // Their tanks run at a quarter of the host rate at most; the others' lines still fit.
+        if (type == kOsmium || type == kTitanium)
+            EXPECT_GT (shortened, 0) << "nothing was shortened: the case is not the one meant";
     }
-    // Their tanks run at a quarter of the host rate at most; the others' lines still fit.
-    if (GetParam().type == kOsmium || GetParam().type == kTitanium)
-        EXPECT_GT (shortened, 0) << "nothing was shortened: the case is not the one meant";
 }
 
 INSTANTIATE_TEST_SUITE_P (Types, Tank16Type, ::testing::ValuesIn (kReferences), nameOf);
