@@ -1,10 +1,13 @@
 
 file(GLOB CORVANE_PLUGIN_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/Test*.cpp)
-add_executable(corvane_plugin_tests ${CORVANE_PLUGIN_TEST_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/JuceTestMain.cpp)
+add_executable(corvane_plugin_tests ${CORVANE_PLUGIN_TEST_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/JuceSettingsReference.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/JuceTestMain.cpp)
 target_link_libraries(corvane_plugin_tests PRIVATE corvane_plugin_core GTest::gtest)
 target_compile_definitions(corvane_plugin_tests PRIVATE CORVANE_FIXTURE_DIR="${CMAKE_CURRENT_LIST_DIR}/fixtures")
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/TestFactoryPresets.cpp PROPERTIES COMPILE_DEFINITIONS
     "CORVANE_FACTORY_DIR=\"${CMAKE_SOURCE_DIR}/presets/Factory\";CORVANE_PRESETS_DOC=\"${CMAKE_SOURCE_DIR}/docs/presets.md\"")
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/TestSettingsFormats.cpp PROPERTIES COMPILE_DEFINITIONS
+    "CORVANE_FACTORY_DIR=\"${CMAKE_SOURCE_DIR}/presets/Factory\"")
 corvane_add_gtest(corvane_plugin_tests DISCOVERY_TIMEOUT 120)
 
 # What a VST 2 host sees through the binary interface: no JUCE on the host side.
