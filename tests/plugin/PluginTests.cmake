@@ -93,15 +93,18 @@ add_test(NAME juce_patches_apply_or_stop_the_configure
     COMMAND ${CMAKE_COMMAND} -DMODULES=${corvane_juce_modules_dir} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/juce-patches-test
         "-DPATCHES=${CORVANE_JUCE_PATCHES}" -P ${CMAKE_CURRENT_LIST_DIR}/juce_patches_test.cmake)
 
-# An LV2 host on lilv: finds the parameters by URI and drives them with patch messages, and
-# lists and applies the factory presets.
+# An LV2 host on lilv: reads the ports, drives them, saves and restores states (an old JUCE-based
+# one too), lists and applies the factory presets, and renders as corvane-render does.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LILV REQUIRED IMPORTED_TARGET lilv-0)
 add_executable(corvane_lv2_host_test ${CMAKE_CURRENT_LIST_DIR}/hosts/Lv2HostTest.cpp)
-target_link_libraries(corvane_lv2_host_test PRIVATE PkgConfig::LILV GTest::gtest GTest::gtest_main)
-add_dependencies(corvane_lv2_host_test Corvane_LV2)
+target_link_libraries(corvane_lv2_host_test PRIVATE PkgConfig::LILV corvane_engine GTest::gtest GTest::gtest_main)
+target_include_directories(corvane_lv2_host_test PRIVATE ${CMAKE_SOURCE_DIR}/plugin/lv2)
+add_dependencies(corvane_lv2_host_test Corvane_LV2 corvane-render)
 target_compile_definitions(corvane_lv2_host_test PRIVATE
     CORVANE_LV2_BUNDLE="$<TARGET_FILE_DIR:Corvane_LV2>"
+    CORVANE_RENDER="$<TARGET_FILE:corvane-render>"
+    CORVANE_FIXTURE_DIR="${CMAKE_CURRENT_LIST_DIR}/fixtures"
     CORVANE_FACTORY_DIR="${CMAKE_SOURCE_DIR}/presets/Factory")
 corvane_add_gtest(corvane_lv2_host_test DISCOVERY_TIMEOUT 60)
 
