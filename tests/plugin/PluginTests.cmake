@@ -194,3 +194,19 @@ add_dependencies(corvane_editor_host_test Corvane_VST3 Corvane_LV2)
 add_test(NAME hosted_editors_open_and_close
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/hosts/with_xvfb.sh $<TARGET_FILE:corvane_editor_host_test>)
 set_tests_properties(hosted_editors_open_and_close PROPERTIES SKIP_RETURN_CODE 77 LABELS "slow;display" TIMEOUT 300)
+
+# The LV2 UI in a small host of our own (no JUCE, no instance access) on a private Xvfb display.
+add_executable(corvane_lv2_ui_test ${CMAKE_CURRENT_LIST_DIR}/hosts/Lv2UiTest.cpp)
+target_include_directories(corvane_lv2_ui_test PRIVATE ${CMAKE_SOURCE_DIR}/plugin/lv2 ${CMAKE_SOURCE_DIR}/engine)
+target_link_libraries(corvane_lv2_ui_test PRIVATE GTest::gtest GTest::gtest_main X11 Xtst ${CMAKE_DL_LIBS})
+add_dependencies(corvane_lv2_ui_test Corvane_LV2)
+target_compile_definitions(corvane_lv2_ui_test PRIVATE CORVANE_LV2_BUNDLE="$<TARGET_FILE_DIR:Corvane_LV2>")
+add_test(NAME lv2_ui_embeds_the_editor
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/hosts/with_xvfb.sh $<TARGET_FILE:corvane_lv2_ui_test>)
+set_tests_properties(lv2_ui_embeds_the_editor PROPERTIES SKIP_RETURN_CODE 77 LABELS "display" TIMEOUT 120
+    ENVIRONMENT "XDG_CACHE_HOME=${CMAKE_CURRENT_BINARY_DIR}/lv2-ui-cache")
+
+# The DSP library a host loads for audio carries no GUI library.
+add_test(NAME lv2_dsp_links_no_gui_library
+    COMMAND sh -c "ldd \"$0\" > \"$1\" && ! grep -Ei 'libX|xcb|freetype|png|jpeg|gtk|gdk|cairo|GL|fontconfig|curl' \"$1\" && ! nm -D --defined-only \"$0\" | grep -q juce"
+        $<TARGET_FILE:Corvane_LV2> ${CMAKE_CURRENT_BINARY_DIR}/lv2-dsp-ldd.txt)
