@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Ardour itself as the host of the LV2 presets: its Lua session tool, on the dummy audio
-# backend, adds Corvane from the build's bundle, finds every factory preset by its name in
-# its own preset list and loads one.
+# Ardour itself as the host of the LV2: its Lua session tool, on the dummy audio backend, adds
+# Corvane from the build's bundle, reads its twelve controls back in plain units, finds every
+# factory preset by its name in its own preset list and loads one, whose values the controls
+# then show.
 #   tests/plugin/hosts/ardour_presets_test.sh LV2_BUNDLE FACTORY_FOLDER
 set -u
 bundle="$1"; factory="$2"
@@ -15,12 +16,23 @@ first=$(head -n 1 "$work/names")
 local insert = ARDOUR.LuaAPI.new_plugin (s, "urn:orrery-audio:corvane", ARDOUR.PluginType.LV2, "")
 assert (not insert:isnil (), "Corvane not found")
 local plugin = insert:to_insert ():plugin (0)
+local controls = insert:to_automatable ()
+local function show (when)
+  for p in controls:all_automatable_params ():iter () do
+    local c = controls:automation_control (p, false)
+    local d = c:desc ()
+    print (string.format ("%s: %s=%g [%g..%g]%s", when, c:name (), c:get_value (), d.lower, d.upper,
+                          d.enumeration and " enumeration" or ""))
+  end
+end
+show ("start")
 for name in io.lines ("$work/names") do
   local preset = plugin:preset_by_label (name)
   if preset and preset.valid then print ("listed: " .. name .. " " .. preset.uri) else print ("not listed: " .. name) end
 end
 local chosen = plugin:preset_by_label ("$first")
 print ("loaded: " .. tostring (plugin:load_preset (chosen)) .. " " .. plugin:last_preset ().label)
+show ("preset")
 close_session ()
 LUA
 } > "$work/presets.lua"
@@ -34,9 +46,24 @@ if [ "$status" -gt 128 ] && [ "$status" -ne 137 ]; then
     rm -rf "$work/session"
     timeout 120 ardour7-lua "$work/presets.lua" > "$work/log" 2>&1
 fi
-grep -E "^(listed|not listed|loaded):|Error" "$work/log"
+grep -E "^(listed|not listed|loaded|start|preset):|Error" "$work/log"
 
 listed=$(grep -c "^listed: .* urn:orrery-audio:corvane:factory:" "$work/log")
 expect "Ardour lists all $count factory presets ($listed)" test "$listed" -eq "$count"
 expect "Ardour loads \"$first\"" grep -qx "loaded: true $first" "$work/log"
+
+# The controls as a user meets them: names, plain values at the defaults, ranges in units, the
+# plate list.
+for line in "Mix=100 \[0..100\]" "Pre-delay=0 \[0..500\]" "Decay=3 \[0.5..30\]" "Size=100 \[0..200\]" \
+            "Width=100 \[0..200\]" "Mod Rate=0.5 \[0.05..5\]" "Mod Depth=0 \[0..100\]" "Low EQ Freq=700 \[20..2000\]" \
+            "Low EQ Gain=0 \[-12..12\]" "High EQ Freq=10000 \[200..20000\]" "High EQ Gain=0 \[-12..12\]" \
+            "Type=1 \[1..12\] enumeration"; do
+    expect "Ardour shows start: $line" grep -qx "start: $line" "$work/log"
+done
+expect "Ardour shows twelve controls, no more" test "$(grep -c "^start: " "$work/log")" -eq 12
+# After the preset each control holds the preset's port value.
+preset_uri=$(grep -o "^listed: $first .*" "$work/log" | awk '{print $NF}')
+decay=$(awk -v uri="<$preset_uri>" '$1 == uri { on = 1 } on && /"decay"/ { getline; print $2; exit }' "$bundle/presets.ttl")
+expect "Ardour shows the preset's Decay ($decay s)" awk -v want="$decay" \
+    '/^preset: Decay=/ { split ($2, v, "[= ]"); got = substr ($2, 7) + 0; ok = (got - want < 1e-4 && want - got < 1e-4) } END { exit !ok }' "$work/log"
 [ "$failures" -eq 0 ]
