@@ -115,7 +115,8 @@ add_test(NAME ardour_scanners_find_corvane
         "$<TARGET_FILE_DIR:Corvane_VST3>/../../../Corvane.vst3")
 set_tests_properties(ardour_scanners_find_corvane PROPERTIES SKIP_RETURN_CODE 77)
 
-# Ardour as the host of the LV2 presets: lists every factory preset by name and loads one.
+# Ardour as the host of the LV2: the twelve controls in plain units, every factory preset
+# listed by name, one loaded and its values shown.
 add_test(NAME ardour_lists_the_factory_presets
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/hosts/ardour_presets_test.sh
         $<TARGET_FILE_DIR:Corvane_LV2> ${CMAKE_SOURCE_DIR}/presets/Factory)
@@ -126,6 +127,11 @@ add_test(NAME ardour_exports_twice_the_same_bits
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/hosts/ardour_bounce_test.sh
         $<TARGET_FILE_DIR:Corvane_LV2> "$<TARGET_FILE_DIR:Corvane_VST3>/../../../Corvane.vst3")
 set_tests_properties(ardour_exports_twice_the_same_bits PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 RUN_SERIAL TRUE)
+
+# jalv's console on a private JACK server: the controls in plain units, `set decay 4` heard.
+add_test(NAME jalv_console_sets_decay_by_name
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/hosts/jalv_console_test.sh $<TARGET_FILE_DIR:Corvane_LV2>)
+set_tests_properties(jalv_console_sets_decay_by_name PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 
 # Audacity applies the VST 2 and the LV2 to a 48 kHz file through its scripting pipe, under a
 # private Xvfb: the exports null against corvane-render at that rate.

@@ -2,7 +2,8 @@
 # Two exports of the same session in Ardour must be the same bits: Corvane as the insert of a
 # track that plays a fixed noise burst, the master exported as 32-bit float twice, the host
 # left running for a different time before each. Through the VST3 and the LV2, for Radium at
-# ModDepth 0 (its slow random amplitude modulation) and Chrome with the LFOs at 60 %. Ardour
+# ModDepth 0 (its slow random amplitude modulation) and Chrome with the LFOs at 60 %, and
+# through the LV2 Chrome again with only Decay moved, set on its control in seconds. Ardour
 # resets nothing before an export: the plate starts again from rest after a silence as long
 # as its tail, and each range runs past that.
 #   tests/plugin/hosts/ardour_bounce_test.sh LV2_BUNDLE VST3_BUNDLE
@@ -56,12 +57,17 @@ cat > "$XDG_CONFIG_HOME/ardour7/export/corvane-float.preset" <<'XML'
 </ExportPreset>
 XML
 
-# Settings as normalised values: Type 11.5/24 is Radium, 1.5/24 Chrome.
+# Each format's controls as Ardour shows them: the VST3's normalised (Type 11.5/24 is Radium,
+# 1.5/24 Chrome), the LV2's in plain units (Type counts the plates from 1).
 { session_lua bounce; cat <<LUA
-local settings = { { name = "radium-depth0", Type = 11.5 / 24, ModDepth = 0.0 },
-                   { name = "chrome-depth60", Type = 1.5 / 24, ModDepth = 0.6 } }
-local formats = { lv2 = { name = "lv2", id = "urn:orrery-audio:corvane", type = ARDOUR.PluginType.LV2 },
-                  vst3 = { name = "vst3", id = "Corvane", type = ARDOUR.PluginType.VST3 } }
+local formats = {
+  lv2 = { name = "lv2", id = "urn:orrery-audio:corvane", type = ARDOUR.PluginType.LV2,
+          settings = { { name = "radium-depth0", values = { Type = 11, ["Mod Depth"] = 0, Decay = 0.5 } },
+                       { name = "chrome-depth60", values = { Type = 1, ["Mod Depth"] = 60, Decay = 0.5 } },
+                       { name = "chrome-decay8", values = { Type = 1, ["Mod Depth"] = 60, Decay = 8 } } } },
+  vst3 = { name = "vst3", id = "Corvane", type = ARDOUR.PluginType.VST3,
+           settings = { { name = "radium-depth0", values = { Type = 11.5 / 24, ModDepth = 0.0, Decay = 0.0 } },
+                        { name = "chrome-depth60", values = { Type = 1.5 / 24, ModDepth = 0.6, Decay = 0.0 } } } } }
 do
   local format = formats[os.getenv ("CORVANE_FORMAT")]
   local tracks = s:new_audio_track (1, 2, nil, 1, format.name, ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
@@ -83,10 +89,8 @@ do
       end
       print ("no control: " .. format.name .. " " .. name)
     end
-    for _, setting in ipairs (settings) do
-      set ("Type", setting.Type)
-      set ("ModDepth", setting.ModDepth)
-      set ("Decay", 0.0)
+    for _, setting in ipairs (format.settings) do
+      for name, value in pairs (setting.values) do set (name, value) end
       for take = 1, 2 do
         -- The host runs the insert in between, for a different time before each export.
         ARDOUR.LuaAPI.usleep (take == 1 and 300000 or 1100000)
@@ -114,7 +118,8 @@ for format in lv2 vst3; do
         rm -rf "$work/session" "$work/out/$format"-*
         CORVANE_FORMAT=$format timeout 300 ardour7-lua "$work/bounce.lua" > "$work/$format.log" 2>&1
         status=$?
-        [ "$(ls "$work/out/$format"-*.wav 2>/dev/null | wc -l)" -eq 4 ] && break
+        expected=$([ $format = lv2 ] && echo 6 || echo 4)
+        [ "$(ls "$work/out/$format"-*.wav 2>/dev/null | wc -l)" -eq "$expected" ] && break
         echo "ardour7-lua ($format, try $try) exited with status $status before all exports were written:"
         grep -v "Ignored format" "$work/$format.log" | tail -n 8
     done
@@ -126,7 +131,8 @@ peak() { sox "$1" -n stat 2>&1 | sed -n 's/^Maximum amplitude: *//p'; }
 # The tail after the burst: Corvane's own sound, not the dry burst passed through.
 tail_rms() { sox "$1" -n trim 0.4 1 stat 2>&1 | sed -n 's/^RMS *amplitude: *//p'; }
 for format in lv2 vst3; do
-    for setting in radium-depth0 chrome-depth60; do
+    settings="radium-depth0 chrome-depth60"; [ $format = lv2 ] && settings="$settings chrome-decay8"
+    for setting in $settings; do
         first="$work/out/$format-$setting-1.wav"; second="$work/out/$format-$setting-2.wav"
         expect "$format $setting: both exports written" test -s "$first" -a -s "$second"
         [ -s "$first" ] && [ -s "$second" ] || continue
@@ -142,4 +148,8 @@ for format in lv2 vst3; do
     [ -s "$a" ] && [ -s "$b" ] && expect "$format: the settings reached the plug-in" \
         bash -c '! cmp -s <(sox "$1" -t f32 - 2>/dev/null) <(sox "$2" -t f32 - 2>/dev/null)' _ "$a" "$b"
 done
+# Decay alone, set on the LV2's control in seconds, changes the sound.
+a="$work/out/lv2-chrome-depth60-1.wav"; b="$work/out/lv2-chrome-decay8-1.wav"
+expect "lv2: Decay 8 s renders a longer tail than 0.5 s" awk -v short="$(tail_rms "$a")" -v long="$(tail_rms "$b")" \
+    'BEGIN { exit !(long > 2 * short) }'
 [ "$failures" -eq 0 ]
