@@ -391,19 +391,7 @@ public:
 
     std::optional<Element> read()
     {
-        skipBlanks();
-        if (matchesAt (text, at, "<?xml", false))
-        {
-            // Only reached when the declaration is not closed.
-            std::size_t end = at;
-            while (! matchesAt (text, end, "?>", false) && end < text.size())
-                ++end;
-            if (end >= text.size())
-                return std::nullopt;
-            at = end + 2;
-            skipBlanks();
-        }
-
+        // The declaration is one of the instructions passed over; one left open ends the text.
         skipBlanks();
         if (outOfData || text[at] != '<')
             return std::nullopt;

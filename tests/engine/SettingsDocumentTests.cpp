@@ -60,6 +60,14 @@ TEST (SettingsDocumentText, ThreeFormsOfOneDocument)
                "         LowEQFreq=\"0.5\" LowEQGain=\"0.5\" HighEQFreq=\"0.5\" HighEQGain=\"0.5\"\r\n"
                "         Type=\"0.0416666679084301\"/>\r\n");
 
+    // A line of exactly 60 bytes takes one more attribute.
+    auto sixty = defaults();
+    sixty.presetName = std::string (24, 'n');
+    const auto file = writePresetFile (sixty);
+    const auto firstLine = file.substr (0, file.find ("\r\n", 42));
+    EXPECT_EQ (firstLine, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Corvane pluginVersion=\"1.6.3\" presetName=\""
+                          + std::string (24, 'n') + "\" Mix=\"1.0\"");
+
     auto state = defaults();
     state.mixLock = false;
     state.uiWidth = 825;
@@ -142,6 +150,7 @@ TEST (SettingsDocumentText, Refusals)
         "", "   ", "Hello, this is not a preset.", "<Corvane presetName=\"x\" Size=\"0.5\"",
         "<Corvane presetName=\"x' Size=\"0.5\"/>", "<Corvane presetName=\"x\"/ Size",
         "<!DOCTYPE c [<!ENTITY a \"&a;\">]><Corvane presetName=\"&a;\"/>", "<!doctype c><Corvane/>",
+        "<Corvane presetName=\"a<!doctype b\"/>",
         "<Corvane presetName=\"&nope;\"/>", "<Corvane presetName=\"&#x\"/>", "<Corvane presetName=\"&#0;\"/>",
         "<Corvane presetName=\"&#x110000;\"/>", "<Corvane presetName=\"&#123456789;\"/>", "<Corvane presetName=\"&amp\"/>",
         "<Corvane presetName=\"x\" Size/>", "<Corvane presetName=\"x\" <b/>",

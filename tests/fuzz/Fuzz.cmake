@@ -15,7 +15,14 @@ if(CORVANE_FUZZ)
     # The engine stays uninstrumented: its own tests run under the sanitizers, and its
     # per-type rebuilds would slow every input tenfold.
 
-    add_executable(corvane_settings_fuzzer ${CMAKE_CURRENT_LIST_DIR}/SettingsFuzzer.cpp)
+    # The settings reader takes the fuzzed input itself, so it gets the sanitizers too.
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/engine/SettingsDocument.cpp DIRECTORY ${CMAKE_SOURCE_DIR}
+        PROPERTIES COMPILE_OPTIONS "-fsanitize=address,undefined;-fno-sanitize-recover=undefined;-fno-omit-frame-pointer")
+    target_link_options(corvane_engine INTERFACE -fsanitize=address,undefined)
+
+    add_executable(corvane_settings_fuzzer ${CMAKE_CURRENT_LIST_DIR}/SettingsFuzzer.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/../plugin/JuceSettingsReference.cpp)
+    target_include_directories(corvane_settings_fuzzer PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../plugin)
     target_link_libraries(corvane_settings_fuzzer PRIVATE corvane_plugin_core)
     target_link_options(corvane_settings_fuzzer PRIVATE -fsanitize=fuzzer)
 endif()

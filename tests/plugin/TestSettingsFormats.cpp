@@ -75,7 +75,7 @@ const char* const kAwkwardNames[] = {
     "semi;colon,comma.stop:(paren)_+=?!$#@[]/|*%~{}\\",
     // Long enough, with multi-byte characters, to move where the file's lines wrap.
     "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9 a long preset name, longer than a line",
-    "\xed\xa0\x80 surrogate", "\xc1\x81 overlong",
+    "\xed\xa0\x80 surrogate", "\xc1\x81 overlong", "twenty-four characters..", "tw\xc3\xa9nty-thr\xc3\xa9\xc3\xa9 bytes",
 };
 
 const double kAwkwardValues[] = {
@@ -143,7 +143,7 @@ TEST (SettingsFormats, ReaderTakesWhatJuceTook)
         "<Corvane presetName=\"&AMP;&Quot;&apos;&lt;&GT;&#65;&#x42;&#X43;&#xD800;&#x10FFFF;&#1114112;\"/>",
         "<Corvane presetName=\"&#x110000;\"/>", "<Corvane presetName=\"&#0;\"/>", "<Corvane presetName=\"&#123456789;\"/>",
         "<Corvane presetName=\"&#x0000041;\"/>", "<Corvane presetName=\"&#x;\"/>", "<Corvane presetName=\"&#;\"/>",
-        "<Corvane presetName=\"&unknown;\"/>", "<Corvane presetName=\"&amp\"/>", "<!doctype x><Corvane/>",
+        "<Corvane presetName=\"&unknown;\"/>", "<Corvane presetName=\"&amp\"/>", "<!doctype x><Corvane/>", "<Corvane presetName=\"a<!DOCTYPE b\"/>",
         "<Corvane presetName=\"a<b>c\" Size=\"0.5\"/>", "<Corvane presetName='\"' Size=\"0.5\"/>",
         "<Corvane presetName=\"x\r\ny\" Size=\"0.5\"/>", "<Corvane presetName=\"caf\xc3\xa9 \xf0\x9f\x98\x80\"/>",
         "<Other Size=\"0.5\" mixLock=\"yes\" uiWidth=\"1e3\" uiHeight=\"+400\"/>", "<Corvane mixLock=\" t\" uiWidth=\"-0\"/>",
