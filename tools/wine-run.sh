@@ -6,8 +6,12 @@ prefix=$(realpath -m "$1")
 shift
 export WINEPREFIX="$prefix" WINEARCH=win64
 export WINEDEBUG="${WINEDEBUG:--all}"
-# No Mono or Gecko installer dialogs while the prefix is made.
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+# No Mono or Gecko installer dialogs while the prefix is made, and no menu entries.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=};winemenubuilder.exe="
+# Wine links the prefix's Desktop, Documents and the like to the home folder and keeps menus
+# and caches there: a home of its own beside the prefix.
+export HOME="$prefix-home"
+mkdir -p "$HOME"
 if [ ! -f "$prefix/system.reg" ]; then
     mkdir -p "$(dirname "$prefix")"
     # Tests start in parallel; one of them makes the prefix, the others wait for it.

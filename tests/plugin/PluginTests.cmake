@@ -25,20 +25,27 @@ endif()
 corvane_add_gtest(corvane_vst2_host_test DISCOVERY_TIMEOUT 60)
 
 
-# VST3 through JUCE's own VST3 hosting (a separate JUCE build with hosting switched on).
+# JUCE with its plug-in hosting switched on (VST3, and LV2 where Corvane has one), apart from
+# the plug-in's own JUCE; compiled once for all the hosts below.
+add_library(corvane_juce_host STATIC)
+target_link_libraries(corvane_juce_host
+    PRIVATE juce::juce_audio_processors
+    PUBLIC juce::juce_recommended_config_flags png jpeg z)
+target_compile_definitions(corvane_juce_host PUBLIC
+    JUCE_PLUGINHOST_VST3=1
+    $<$<NOT:$<BOOL:${WIN32}>>:JUCE_PLUGINHOST_LV2=1>
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_MODAL_LOOPS_PERMITTED=1)
+target_compile_definitions(corvane_juce_host INTERFACE $<TARGET_PROPERTY:corvane_juce_host,COMPILE_DEFINITIONS>)
+target_include_directories(corvane_juce_host INTERFACE $<TARGET_PROPERTY:corvane_juce_host,INCLUDE_DIRECTORIES>)
+
+# VST3 through JUCE's own VST3 hosting.
 add_executable(corvane_vst3_host_test
     ${CMAKE_CURRENT_LIST_DIR}/hosts/Vst3HostTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/JuceTestMain.cpp)
-target_link_libraries(corvane_vst3_host_test PRIVATE
-    juce::juce_audio_processors
-    juce::juce_recommended_config_flags
-    GTest::gtest
-    png jpeg z)
+target_link_libraries(corvane_vst3_host_test PRIVATE corvane_juce_host GTest::gtest)
 target_compile_definitions(corvane_vst3_host_test PRIVATE
-    JUCE_PLUGINHOST_VST3=1
-    JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=0
-    JUCE_MODAL_LOOPS_PERMITTED=1
     CORVANE_VST3_LIBRARY="$<TARGET_FILE:Corvane_VST3>")
 add_dependencies(corvane_vst3_host_test Corvane_VST3)
 if(TARGET corvane_vst3_presets)
@@ -64,16 +71,8 @@ if(NOT WIN32)
         ${CMAKE_CURRENT_LIST_DIR}/hosts/Vst3AllocationTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/../support/AllocationCounter.cpp
         ${CMAKE_CURRENT_LIST_DIR}/JuceTestMain.cpp)
-    target_link_libraries(corvane_vst3_alloc_test PRIVATE
-        juce::juce_audio_processors
-        juce::juce_recommended_config_flags
-        GTest::gtest
-        png jpeg z ${CMAKE_DL_LIBS})
+    target_link_libraries(corvane_vst3_alloc_test PRIVATE corvane_juce_host GTest::gtest ${CMAKE_DL_LIBS})
     target_compile_definitions(corvane_vst3_alloc_test PRIVATE
-        JUCE_PLUGINHOST_VST3=1
-        JUCE_WEB_BROWSER=0
-        JUCE_USE_CURL=0
-        JUCE_MODAL_LOOPS_PERMITTED=1
         CORVANE_VST3_LIBRARY="$<TARGET_FILE:Corvane_VST3>")
     set_target_properties(corvane_vst3_alloc_test PROPERTIES ENABLE_EXPORTS ON)
     add_dependencies(corvane_vst3_alloc_test Corvane_VST3)
@@ -108,9 +107,14 @@ target_compile_definitions(corvane_lv2_host_test PRIVATE
     CORVANE_FACTORY_DIR="${CMAKE_SOURCE_DIR}/presets/Factory")
 corvane_add_gtest(corvane_lv2_host_test DISCOVERY_TIMEOUT 60)
 
+# Ardour's scanners and session tool load the plug-ins, whose JUCE opens an X display (":0"
+# when DISPLAY is unset): a private one, since another program's server may go away mid-run
+# and take the host with it.
+set(CORVANE_PRIVATE_DISPLAY ${CMAKE_CURRENT_LIST_DIR}/hosts/with_xvfb.sh)
+
 # Ardour's scanners: an independent host reads our identity from both binaries.
 add_test(NAME ardour_scanners_find_corvane
-    COMMAND ${CMAKE_CURRENT_LIST_DIR}/hosts/ardour_scan_test.sh
+    COMMAND ${CORVANE_PRIVATE_DISPLAY} ${CMAKE_CURRENT_LIST_DIR}/hosts/ardour_scan_test.sh
         $<TARGET_FILE:Corvane_VST>
         "$<TARGET_FILE_DIR:Corvane_VST3>/../../../Corvane.vst3")
 set_tests_properties(ardour_scanners_find_corvane PROPERTIES SKIP_RETURN_CODE 77)
@@ -118,13 +122,13 @@ set_tests_properties(ardour_scanners_find_corvane PROPERTIES SKIP_RETURN_CODE 77
 # Ardour as the host of the LV2: the twelve controls in plain units, every factory preset
 # listed by name, one loaded and its values shown.
 add_test(NAME ardour_lists_the_factory_presets
-    COMMAND ${CMAKE_CURRENT_LIST_DIR}/hosts/ardour_presets_test.sh
+    COMMAND ${CORVANE_PRIVATE_DISPLAY} ${CMAKE_CURRENT_LIST_DIR}/hosts/ardour_presets_test.sh
         $<TARGET_FILE_DIR:Corvane_LV2> ${CMAKE_SOURCE_DIR}/presets/Factory)
-set_tests_properties(ardour_lists_the_factory_presets PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+set_tests_properties(ardour_lists_the_factory_presets PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
 
 # Ardour exports the same range twice through the VST3 and the LV2: the same bits each time.
 add_test(NAME ardour_exports_twice_the_same_bits
-    COMMAND ${CMAKE_CURRENT_LIST_DIR}/hosts/ardour_bounce_test.sh
+    COMMAND ${CORVANE_PRIVATE_DISPLAY} ${CMAKE_CURRENT_LIST_DIR}/hosts/ardour_bounce_test.sh
         $<TARGET_FILE_DIR:Corvane_LV2> "$<TARGET_FILE_DIR:Corvane_VST3>/../../../Corvane.vst3")
 set_tests_properties(ardour_exports_twice_the_same_bits PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 RUN_SERIAL TRUE)
 
@@ -178,21 +182,12 @@ set_tests_properties(editor_help_line_and_clipboard PROPERTIES SKIP_RETURN_CODE 
     ENVIRONMENT "XDG_CACHE_HOME=${CMAKE_CURRENT_BINARY_DIR}/editor-window-cache")
 
 # The VST3 and LV2 editors in a JUCE-based host, opened and closed in windows on a private
-# Xvfb display. A JUCE build of its own, with both hosting formats.
+# Xvfb display.
 add_executable(corvane_editor_host_test
     ${CMAKE_CURRENT_LIST_DIR}/hosts/EditorHostTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/JuceTestMain.cpp)
-target_link_libraries(corvane_editor_host_test PRIVATE
-    juce::juce_audio_processors
-    juce::juce_recommended_config_flags
-    GTest::gtest
-    png jpeg z X11)
+target_link_libraries(corvane_editor_host_test PRIVATE corvane_juce_host GTest::gtest X11)
 target_compile_definitions(corvane_editor_host_test PRIVATE
-    JUCE_PLUGINHOST_VST3=1
-    JUCE_PLUGINHOST_LV2=1
-    JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=0
-    JUCE_MODAL_LOOPS_PERMITTED=1
     CORVANE_VST3_LIBRARY="$<TARGET_FILE:Corvane_VST3>"
     CORVANE_LV2_BUNDLE="$<TARGET_FILE_DIR:Corvane_LV2>"
     CORVANE_LV2_URI="${CORVANE_LV2_URI}")
@@ -216,3 +211,15 @@ set_tests_properties(lv2_ui_embeds_the_editor PROPERTIES SKIP_RETURN_CODE 77 LAB
 add_test(NAME lv2_dsp_links_no_gui_library
     COMMAND sh -c "ldd \"$0\" > \"$1\" && ! grep -Ei 'libX|xcb|freetype|png|jpeg|gtk|gdk|cairo|GL|fontconfig|curl' \"$1\" && ! nm -D --defined-only \"$0\" | grep -q juce"
         $<TARGET_FILE:Corvane_LV2> ${CMAKE_CURRENT_BINARY_DIR}/lv2-dsp-ldd.txt)
+
+# The test programs and the build's LV2 description tool write only into folders of their own:
+# run in a home like a new user's, they leave its ~/.local/share as it was.
+add_test(NAME test_programs_leave_the_home_data_folder_alone
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/hosts/with_xvfb.sh ${CMAKE_CURRENT_LIST_DIR}/home_untouched_test.sh
+        $<TARGET_FILE:corvane-lv2-turtle> ${CMAKE_SOURCE_DIR}/presets/Factory
+        $<TARGET_FILE:corvane_plugin_tests> $<TARGET_FILE:corvane_vst2_host_test>
+        $<TARGET_FILE:corvane_vst3_host_test> $<TARGET_FILE:corvane_vst3_alloc_test>
+        $<TARGET_FILE:corvane_lv2_host_test> $<TARGET_FILE:corvane_editor_window_tests>
+        $<TARGET_FILE:corvane_editor_host_test> $<TARGET_FILE:corvane_lv2_ui_test>)
+set_tests_properties(test_programs_leave_the_home_data_folder_alone PROPERTIES
+    SKIP_RETURN_CODE 77 LABELS display TIMEOUT 300)

@@ -1,4 +1,5 @@
 #include "Corvane.h"
+#include "PortableEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -210,6 +211,20 @@ TEST (ProcessorBlocks, AnUnchangedTypeKeepsTheTailAnotherValueRebuilds)
 
 TEST (ProcessorEditor, OpensAtTheRememberedSizeAndRemembersResizes)
 {
+    // The editor makes the preset folders: in a scratch library, not the user's.
+    const auto library = juce::File::createTempFile ("");
+    ASSERT_TRUE (library.createDirectory().wasOk());
+    setenv ("CORVANE_DATA_DIR", library.getFullPathName().toRawUTF8(), 1);
+    struct Restore
+    {
+        juce::File library;
+        ~Restore()
+        {
+            unsetenv ("CORVANE_DATA_DIR");
+            library.deleteRecursively();
+        }
+    } restore { library };
+
     Corvane p;
     p.uiWidth = 900;
     p.uiHeight = 500;

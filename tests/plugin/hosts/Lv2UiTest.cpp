@@ -16,6 +16,7 @@
 #include <dlfcn.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <algorithm>
 #include <functional>
@@ -124,6 +125,8 @@ struct Lv2Ui : ::testing::Test
 
     void SetUp() override
     {
+        // The editor makes its preset folders where this points: a folder that does not exist.
+        setenv ("CORVANE_DATA_DIR", (::testing::TempDir() + "corvane-lv2-ui-data-absent").c_str(), 1);
         display = XOpenDisplay (nullptr);
         ASSERT_NE (display, nullptr) << "no X display (run under with_xvfb.sh)";
         // As the hosts' toolkits do: an X error is reported, not fatal. JUCE in a plug-in relies
