@@ -1040,3 +1040,27 @@ INSTANTIATE_TEST_SUITE_P (HostForms, Lv2BlockLengthForm,
                        BlockLengthForm { "NoBlockLength", BlockLength::none },
                        BlockLengthForm { "NoOptionsFeature", BlockLength::noOptionsFeature }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+// Hosts set their controls after activating. A burst then sounds as the same burst after a
+// rest: a value taken while the plate rests starts from its target both times, never gliding
+// in the first (Ardour's exports of a range differed in the modulation).
+TEST_F (Lv2Host, AValueSetAfterActivationSoundsAsAfterARest)
+{
+    startPorts = { { corvane::kDecay, 0.5f } };
+    instantiate();
+    if (HasFatalFailure())
+        return;
+    setPort (corvane::kModDepth, 60.0f);
+    setPort (corvane::kSize, 150.0f);
+    runBlock();
+    runBlock();
+    const auto first = render (120);
+    for (int b = 0; b < 4000; ++b) // 21 s more of silence, longer than the tail: the plate rests
+        runBlock();
+    const auto second = render (120);
+    float peak = 0.0f;
+    for (float v : first)
+        peak = std::max (peak, std::abs (v));
+    EXPECT_GT (peak, 1e-3f);
+    EXPECT_TRUE (first == second);
+}
