@@ -22,7 +22,6 @@
 #include <lv2/atom/forge.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
-#include <lv2/patch/patch.h>
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
@@ -114,8 +113,8 @@ struct HostFeatures
 class Plugin
 {
 public:
-    Plugin (LilvWorld* world, const LilvPlugin* p, HostFeatures& f, double rate, int block)
-        : plugin (p), features (f), blockSize (block)
+    Plugin (LilvWorld* w, const LilvPlugin* p, HostFeatures& f, double rate, int block)
+        : world (w), plugin (p), features (f), blockSize (block)
     {
         workerFeature = { LV2_WORKER__schedule, &schedule };
         const LV2_Feature* featureList[] = { features.list[0], features.list[1], features.list[2], &workerFeature, nullptr };
@@ -181,25 +180,18 @@ public:
     Plugin& operator= (const Plugin&) = delete;
 
     bool ok() const { return instance != nullptr && stereo; }
-    bool hasEventInput() const { return atomInPort >= 0; }
 
-    // The parameter named `property` (a full URI) is set with a patch:Set before the next run.
-    void queuePatchSet (const std::string& property, float value)
+    // The control port named `symbol` takes `value` (in its own units) from the next run on;
+    // false when there is no such port.
+    bool setControl (const char* symbol, float value)
     {
-        LV2_Atom_Forge forge;
-        lv2_atom_forge_init (&forge, &features.mapData);
-        lv2_atom_forge_set_buffer (&forge, atomIn, sizeof (atomIn));
-        LV2_Atom_Forge_Frame sequence, object;
-        lv2_atom_forge_sequence_head (&forge, &sequence, 0);
-        lv2_atom_forge_frame_time (&forge, 0);
-        lv2_atom_forge_object (&forge, &object, 0, features.map (LV2_PATCH__Set));
-        lv2_atom_forge_key (&forge, features.map (LV2_PATCH__property));
-        lv2_atom_forge_urid (&forge, features.map (property.c_str()));
-        lv2_atom_forge_key (&forge, features.map (LV2_PATCH__value));
-        lv2_atom_forge_float (&forge, value);
-        lv2_atom_forge_pop (&forge, &object);
-        lv2_atom_forge_pop (&forge, &sequence);
-        eventsPending = true;
+        LilvNode* name = lilv_new_string (world, symbol);
+        const LilvPort* port = lilv_plugin_get_port_by_symbol (plugin, name);
+        lilv_node_free (name);
+        if (port == nullptr)
+            return false;
+        controls[lilv_port_get_index (plugin, port)] = value;
+        return true;
     }
 
     // Runs `samples` (a multiple of the block size) of the input from `pos` on, wrapping.
@@ -278,6 +270,7 @@ private:
         out->atom.size = sizeof (atomOut) - sizeof (LV2_Atom);
     }
 
+    LilvWorld* world;
     const LilvPlugin* plugin;
     HostFeatures& features;
     int blockSize;
@@ -641,8 +634,6 @@ int main (int argc, char** argv)
             std::printf ("%-12s %10s %16s %8s\n", "Type", "Corvane", "Dragonfly Plate", "Ratio");
         }
 
-        const std::string typeProperty = std::string (kCorvaneUri) + ":Type";
-        const auto conversions = std::make_unique<corvane::PlateEngine>();
 
         for (int t : types)
         {
@@ -650,14 +641,12 @@ int main (int argc, char** argv)
                 break;
             const auto& def = corvane::builtPlateType (t);
             Plugin plate (world, corvanePlugin, features, settings.rate, settings.block);
-            if (! plate.ok() || ! plate.hasEventInput())
+            // The Type port counts the plates from 1.
+            if (! plate.ok() || ! plate.setControl ("type", (float) def.type + 1.0f))
             {
-                fail (1, "Corvane did not instantiate as a stereo plug-in with an event input");
+                fail (1, "Corvane did not instantiate as a stereo plug-in with a Type port");
                 break;
             }
-            // JUCE's LV2 client takes our (unranged) parameters as 0..1; the Type steps are a
-            // 24th wide, so aim at the middle of the step.
-            plate.queuePatchSet (typeProperty, conversions->toNormalised (corvane::kType, (float) def.type + 1.5f));
             std::size_t pos = 0;
             plate.run (left, right, pos, warmUp);
 
@@ -671,7 +660,7 @@ int main (int argc, char** argv)
             const auto seen = fingerprints.emplace (check.hash, def.name);
             if (! seen.second)
             {
-                fail (1, (std::string ("Type ") + def.name + " renders like " + seen.first->second + ": the patch:Set did not take").c_str());
+                fail (1, (std::string ("Type ") + def.name + " renders like " + seen.first->second + ": the Type port did not take").c_str());
                 break;
             }
 

@@ -6,27 +6,8 @@ set(CORVANE_LV2_URI "urn:orrery-audio:corvane")
 set(CORVANE_MAKER "Orrery Audio")
 set(CORVANE_WEBSITE "https://orrery-audio.invalid")
 
-# JUCE writes an LV2 bundle's manifest by loading the built module, which a cross build cannot.
-set(CORVANE_FORMATS VST VST3 LV2 Standalone)
-if(WIN32)
-    list(REMOVE_ITEM CORVANE_FORMATS LV2)
-endif()
-
-# JUCE's LV2 manifest helper as JUCE makes it (it makes none when the target exists), plus
-# a private data folder for the plug-in it loads (lv2/HelperDataFolder.cpp).
-if(NOT WIN32)
-    get_target_property(CORVANE_JUCE_MODULES juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
-    add_executable(juce_lv2_helper
-        ${CORVANE_JUCE_MODULES}/juce_audio_plugin_client/LV2/juce_LV2TurtleDumpProgram.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/lv2/HelperDataFolder.cpp)
-    add_executable(juce::juce_lv2_helper ALIAS juce_lv2_helper)
-    target_compile_features(juce_lv2_helper PRIVATE cxx_std_17)
-    target_compile_definitions(juce_lv2_helper PRIVATE
-        CORVANE_HELPER_DATA_DIR="${CMAKE_CURRENT_BINARY_DIR}/lv2-helper-data-absent")
-    set_target_properties(juce_lv2_helper PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
-    find_package(Threads REQUIRED)
-    target_link_libraries(juce_lv2_helper PRIVATE ${CMAKE_DL_LIBS} Threads::Threads)
-endif()
+# The LV2 is our own (config/lv2/Lv2.cmake), not JUCE's client.
+set(CORVANE_FORMATS VST VST3 Standalone)
 
 juce_add_plugin(Corvane
     PRODUCT_NAME "Corvane"
@@ -52,37 +33,6 @@ juce_generate_juce_header(Corvane)
 include(${CMAKE_CURRENT_LIST_DIR}/juce-patches/PatchedVst3Client.cmake)
 # JUCE's VST 2 client ignores a rate change while resumed; it is compiled from a patched copy.
 include(${CMAKE_CURRENT_LIST_DIR}/juce-patches/PatchedVst2Client.cmake)
-
-# LV2 hosts sort and credit plug-ins by metadata JUCE's generated description lacks; ours
-# goes into the bundle beside it, after JUCE's helper has written the manifest.
-if(TARGET Corvane_LV2)
-    configure_file(${CMAKE_CURRENT_LIST_DIR}/lv2/corvane.ttl.in ${CMAKE_CURRENT_BINARY_DIR}/corvane.ttl @ONLY)
-    add_custom_command(TARGET Corvane_LV2 POST_BUILD
-        COMMAND ${CMAKE_COMMAND} -DBUNDLE=$<TARGET_FILE_DIR:Corvane_LV2> -DSOURCE=${CMAKE_CURRENT_BINARY_DIR}/corvane.ttl
-            -DVERSION=${PROJECT_VERSION} -P ${CMAKE_CURRENT_LIST_DIR}/lv2/AddMetadata.cmake
-        VERBATIM)
-    set_property(TARGET Corvane_LV2 APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/corvane.ttl)
-endif()
-
-# The factory presets in the bundle, for hosts' own preset lists: generated from the files the
-# editor's menu lists (tools/CorvaneLv2Presets.cpp), so there is one source.
-if(TARGET Corvane_LV2)
-    file(GLOB_RECURSE CORVANE_FACTORY_PRESETS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/presets/Factory/*.opreset)
-    set(CORVANE_LV2_PRESETS ${CMAKE_CURRENT_BINARY_DIR}/lv2-presets)
-    add_custom_command(OUTPUT ${CORVANE_LV2_PRESETS}/presets.ttl ${CORVANE_LV2_PRESETS}/presets-manifest.ttl
-        COMMAND corvane-lv2-presets ${CMAKE_SOURCE_DIR}/presets/Factory ${CORVANE_LV2_PRESETS}
-        DEPENDS corvane-lv2-presets ${CORVANE_FACTORY_PRESETS}
-        VERBATIM)
-    add_custom_target(corvane_lv2_presets
-        DEPENDS ${CORVANE_LV2_PRESETS}/presets.ttl ${CORVANE_LV2_PRESETS}/presets-manifest.ttl)
-    add_dependencies(Corvane_LV2 corvane_lv2_presets)
-    add_custom_command(TARGET Corvane_LV2 POST_BUILD
-        COMMAND ${CMAKE_COMMAND} -DBUNDLE=$<TARGET_FILE_DIR:Corvane_LV2> -DPRESETS=${CORVANE_LV2_PRESETS}
-            -P ${CMAKE_CURRENT_LIST_DIR}/lv2/AddPresets.cmake
-        VERBATIM)
-    set_property(TARGET Corvane_LV2 APPEND PROPERTY LINK_DEPENDS
-        ${CORVANE_LV2_PRESETS}/presets.ttl ${CORVANE_LV2_PRESETS}/presets-manifest.ttl)
-endif()
 
 file(GLOB CORVANE_PLUGIN_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/plugin/*.cpp
@@ -127,21 +77,9 @@ set(CORVANE_FONT_LICENCE ${CMAKE_SOURCE_DIR}/editor/fonts/LeagueSpartan-OFL.txt)
 add_custom_command(TARGET Corvane_VST3 POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E make_directory "$<TARGET_FILE_DIR:Corvane_VST3>/../Resources"
     COMMAND ${CMAKE_COMMAND} -E copy ${CORVANE_FONT_LICENCE} "$<TARGET_FILE_DIR:Corvane_VST3>/../Resources/")
-if(TARGET Corvane_LV2)
-    add_custom_command(TARGET Corvane_LV2 POST_BUILD
-        COMMAND ${CMAKE_COMMAND} -E copy ${CORVANE_FONT_LICENCE} "$<TARGET_FILE_DIR:Corvane_LV2>/")
-endif()
-
-# LV2: our entry point wraps JUCE's (renamed in its client's translation unit only), so a
-# host's patch:Get is answered with the current values.
-if(TARGET Corvane_LV2)
-    target_sources(Corvane_LV2 PRIVATE ${CMAKE_SOURCE_DIR}/plugin/lv2/Lv2Entry.cpp)
-    get_target_property(corvane_lv2_sources juce_audio_plugin_client_LV2 INTERFACE_SOURCES)
-    foreach(source IN LISTS corvane_lv2_sources)
-        if(source MATCHES "juce_audio_plugin_client_LV2\\.cpp$")
-            set_source_files_properties(${source} PROPERTIES COMPILE_DEFINITIONS lv2_descriptor=juceLv2Descriptor)
-        endif()
-    endforeach()
+# The LV2: a DSP library without JUCE and the editor as its UI library.
+if(NOT WIN32)
+    include(${CMAKE_CURRENT_LIST_DIR}/lv2/Lv2.cmake)
 endif()
 
 if(WIN32)

@@ -130,6 +130,9 @@ void PlateProcessor::prepare (int hostRateHz)
     resetRequested.store (false, std::memory_order_relaxed);
     engine.prepare (hostRateHz);
     engine.clear();
+    // A change taken during the rest that follows starts at the first sound from its target,
+    // as after any later rest, not gliding there: hosts set values after activating.
+    engine.clearLater();
     resting = true;
     restTailSeconds = tailSeconds();
     audioRuns.store (true, std::memory_order_release);

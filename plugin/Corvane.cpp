@@ -1,5 +1,4 @@
 #include "Corvane.h"
-#include "ProcessorOrigin.h"
 
 #include "CorvaneEditor.h"
 #include "ParamText.h"
@@ -36,24 +35,9 @@ const juce::String Corvane::getName() const { return "Corvane"; }
 
 void Corvane::prepareToPlay (double sampleRate, int)
 {
-    {
-        // No block runs while a host prepares; the lock keeps it so for a host that breaks that.
-        const juce::ScopedLock lock (getCallbackLock());
-        core.prepare (hostRate (sampleRate));
-    }
-    announceParameterValues();
-}
-
-void Corvane::announceParameterValues()
-{
-    // Only JUCE's LV2 client needs this: it announces a value only when it hears of a change.
-    // In VST3 the same report would look like an edit by the user.
-    if (wrapperType != wrapperType_LV2)
-        return;
-    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
-    for (int i = 0; i < corvane::kNumParams; ++i)
-        sendParamChangeMessageToListeners (i, getParameter (i));
-    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+    // No block runs while a host prepares; the lock keeps it so for a host that breaks that.
+    const juce::ScopedLock lock (getCallbackLock());
+    core.prepare (hostRate (sampleRate));
 }
 
 void Corvane::releaseResources() { core.release(); }
@@ -136,9 +120,4 @@ bool Corvane::isOutputChannelStereoPair (int) const { return true; }
 
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    auto* processor = new Corvane();
-    corvane::processorMadeOnThisThread() = processor;
-    return processor;
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new Corvane(); }

@@ -74,10 +74,6 @@ public:
     // The current settings as one line of document text (clipboard copy).
     void getPresetAsString (juce::String& text);
 
-    // Reports every parameter's current value to the host wrapper's listeners, for an LV2 host
-    // (at activation, after a state restore, when it asks); does nothing in other formats.
-    void announceParameterValues();
-
     // The editor's size limits; a restored size is kept within them.
     static constexpr int minEditorWidth = 550, maxEditorWidth = 1237;
     static constexpr int minEditorHeight = 290, maxEditorHeight = 652;

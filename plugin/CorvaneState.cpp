@@ -99,7 +99,6 @@ void Corvane::setStateInformation (const void* data, int sizeInBytes)
     uiWidth = editorSize (doc->uiWidth, uiWidth, minEditorWidth, maxEditorWidth);
     uiHeight = editorSize (doc->uiHeight, uiHeight, minEditorHeight, maxEditorHeight);
     core.noteChange();
-    announceParameterValues();
 }
 
 bool Corvane::savePresetFile (const juce::File& file)

@@ -20,7 +20,8 @@ packages=(
     sox gnuplot-nox
 )
 # --with-test-hosts: Ardour's headless scanners and Audacity (on a private Xvfb display, driven
-# through its scripting module) serve as independent hosts in the tests; the editor's window
+# through its scripting module) and jalv (its console, on a private JACK server with the dummy
+# driver) serve as independent hosts in the tests; the editor's window
 # tests run on a private Xvfb display and take screenshots with xwd.
 # --windows: the MinGW cross compiler, NSIS for the installer, Wine (on a private Xvfb display)
 # for the Windows tests, and the Debian source entries tools/build-windows-deps.sh fetches
@@ -28,7 +29,7 @@ packages=(
 windows=0
 for arg in "$@"; do
     case "$arg" in
-        --with-test-hosts) packages+=(ardour audacity xvfb x11-apps) ;;
+        --with-test-hosts) packages+=(ardour audacity xvfb x11-apps jalv jackd2 jack-stdio libxtst-dev) ;;
         --windows)
             windows=1
             packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64

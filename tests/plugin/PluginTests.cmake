@@ -92,15 +92,18 @@ add_test(NAME juce_patches_apply_or_stop_the_configure
     COMMAND ${CMAKE_COMMAND} -DMODULES=${corvane_juce_modules_dir} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/juce-patches-test
         "-DPATCHES=${CORVANE_JUCE_PATCHES}" -P ${CMAKE_CURRENT_LIST_DIR}/juce_patches_test.cmake)
 
-# An LV2 host on lilv: finds the parameters by URI and drives them with patch messages, and
-# lists and applies the factory presets.
+# An LV2 host on lilv: reads the ports, drives them, saves and restores states (an old JUCE-based
+# one too), lists and applies the factory presets, and renders as corvane-render does.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LILV REQUIRED IMPORTED_TARGET lilv-0)
 add_executable(corvane_lv2_host_test ${CMAKE_CURRENT_LIST_DIR}/hosts/Lv2HostTest.cpp)
-target_link_libraries(corvane_lv2_host_test PRIVATE PkgConfig::LILV GTest::gtest GTest::gtest_main)
-add_dependencies(corvane_lv2_host_test Corvane_LV2)
+target_link_libraries(corvane_lv2_host_test PRIVATE PkgConfig::LILV corvane_engine GTest::gtest GTest::gtest_main)
+target_include_directories(corvane_lv2_host_test PRIVATE ${CMAKE_SOURCE_DIR}/plugin/lv2)
+add_dependencies(corvane_lv2_host_test Corvane_LV2 corvane-render)
 target_compile_definitions(corvane_lv2_host_test PRIVATE
     CORVANE_LV2_BUNDLE="$<TARGET_FILE_DIR:Corvane_LV2>"
+    CORVANE_RENDER="$<TARGET_FILE:corvane-render>"
+    CORVANE_FIXTURE_DIR="${CMAKE_CURRENT_LIST_DIR}/fixtures"
     CORVANE_FACTORY_DIR="${CMAKE_SOURCE_DIR}/presets/Factory")
 corvane_add_gtest(corvane_lv2_host_test DISCOVERY_TIMEOUT 60)
 
@@ -116,7 +119,8 @@ add_test(NAME ardour_scanners_find_corvane
         "$<TARGET_FILE_DIR:Corvane_VST3>/../../../Corvane.vst3")
 set_tests_properties(ardour_scanners_find_corvane PROPERTIES SKIP_RETURN_CODE 77)
 
-# Ardour as the host of the LV2 presets: lists every factory preset by name and loads one.
+# Ardour as the host of the LV2: the twelve controls in plain units, every factory preset
+# listed by name, one loaded and its values shown.
 add_test(NAME ardour_lists_the_factory_presets
     COMMAND ${CORVANE_PRIVATE_DISPLAY} ${CMAKE_CURRENT_LIST_DIR}/hosts/ardour_presets_test.sh
         $<TARGET_FILE_DIR:Corvane_LV2> ${CMAKE_SOURCE_DIR}/presets/Factory)
@@ -127,6 +131,11 @@ add_test(NAME ardour_exports_twice_the_same_bits
     COMMAND ${CORVANE_PRIVATE_DISPLAY} ${CMAKE_CURRENT_LIST_DIR}/hosts/ardour_bounce_test.sh
         $<TARGET_FILE_DIR:Corvane_LV2> "$<TARGET_FILE_DIR:Corvane_VST3>/../../../Corvane.vst3")
 set_tests_properties(ardour_exports_twice_the_same_bits PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 RUN_SERIAL TRUE)
+
+# jalv's console on a private JACK server: the controls in plain units, `set decay 4` heard.
+add_test(NAME jalv_console_sets_decay_by_name
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/hosts/jalv_console_test.sh $<TARGET_FILE_DIR:Corvane_LV2>)
+set_tests_properties(jalv_console_sets_decay_by_name PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 
 # Audacity applies the VST 2 and the LV2 to a 48 kHz file through its scripting pipe, under a
 # private Xvfb: the exports null against corvane-render at that rate.
@@ -187,14 +196,30 @@ add_test(NAME hosted_editors_open_and_close
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/hosts/with_xvfb.sh $<TARGET_FILE:corvane_editor_host_test>)
 set_tests_properties(hosted_editors_open_and_close PROPERTIES SKIP_RETURN_CODE 77 LABELS "slow;display" TIMEOUT 300)
 
-# The test programs and the build's LV2 helper write only into folders of their own: run in a
-# home like a new user's, they leave its ~/.local/share as it was.
+# The LV2 UI in a small host of our own (no JUCE, no instance access) on a private Xvfb display.
+add_executable(corvane_lv2_ui_test ${CMAKE_CURRENT_LIST_DIR}/hosts/Lv2UiTest.cpp)
+target_include_directories(corvane_lv2_ui_test PRIVATE ${CMAKE_SOURCE_DIR}/plugin/lv2 ${CMAKE_SOURCE_DIR}/engine)
+target_link_libraries(corvane_lv2_ui_test PRIVATE GTest::gtest GTest::gtest_main X11 Xtst ${CMAKE_DL_LIBS})
+add_dependencies(corvane_lv2_ui_test Corvane_LV2)
+target_compile_definitions(corvane_lv2_ui_test PRIVATE CORVANE_LV2_BUNDLE="$<TARGET_FILE_DIR:Corvane_LV2>")
+add_test(NAME lv2_ui_embeds_the_editor
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/hosts/with_xvfb.sh $<TARGET_FILE:corvane_lv2_ui_test>)
+set_tests_properties(lv2_ui_embeds_the_editor PROPERTIES SKIP_RETURN_CODE 77 LABELS "display" TIMEOUT 120
+    ENVIRONMENT "XDG_CACHE_HOME=${CMAKE_CURRENT_BINARY_DIR}/lv2-ui-cache")
+
+# The DSP library a host loads for audio carries no GUI library.
+add_test(NAME lv2_dsp_links_no_gui_library
+    COMMAND sh -c "ldd \"$0\" > \"$1\" && ! grep -Ei 'libX|xcb|freetype|png|jpeg|gtk|gdk|cairo|GL|fontconfig|curl' \"$1\" && ! nm -D --defined-only \"$0\" | grep -q juce"
+        $<TARGET_FILE:Corvane_LV2> ${CMAKE_CURRENT_BINARY_DIR}/lv2-dsp-ldd.txt)
+
+# The test programs and the build's LV2 description tool write only into folders of their own:
+# run in a home like a new user's, they leave its ~/.local/share as it was.
 add_test(NAME test_programs_leave_the_home_data_folder_alone
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/hosts/with_xvfb.sh ${CMAKE_CURRENT_LIST_DIR}/home_untouched_test.sh
-        $<TARGET_FILE:juce_lv2_helper> $<TARGET_FILE:Corvane_LV2>
+        $<TARGET_FILE:corvane-lv2-turtle> ${CMAKE_SOURCE_DIR}/presets/Factory
         $<TARGET_FILE:corvane_plugin_tests> $<TARGET_FILE:corvane_vst2_host_test>
         $<TARGET_FILE:corvane_vst3_host_test> $<TARGET_FILE:corvane_vst3_alloc_test>
         $<TARGET_FILE:corvane_lv2_host_test> $<TARGET_FILE:corvane_editor_window_tests>
-        $<TARGET_FILE:corvane_editor_host_test>)
+        $<TARGET_FILE:corvane_editor_host_test> $<TARGET_FILE:corvane_lv2_ui_test>)
 set_tests_properties(test_programs_leave_the_home_data_folder_alone PROPERTIES
     SKIP_RETURN_CODE 77 LABELS display TIMEOUT 300)

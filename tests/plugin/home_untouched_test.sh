@@ -3,23 +3,21 @@
 # ~/.local/share exists and holds nothing of ours (the plug-in makes its preset folders there
 # when that folder exists), they must leave it as it was. Checked after each program, to
 # name the one that wrote. Run under with_xvfb.sh: some open windows. The build takes part
-# too: JUCE's LV2 manifest helper loads the plug-in and opens its editor, here on a copy of
-# the module in a scratch bundle.
-#   tests/plugin/home_untouched_test.sh LV2_HELPER LV2_MODULE PROGRAM...
+# too: the LV2 description tool writes a bundle's description, here into a scratch bundle.
+#   tests/plugin/home_untouched_test.sh LV2_TURTLE_TOOL FACTORY_FOLDER PROGRAM...
 set -u
 scratch=$(mktemp -d); trap 'rm -rf "$scratch"' EXIT
 home="$scratch/home"
 mkdir -p "$home/.local/share"
 listing() { (cd "$home/.local/share" && find . -printf '%p %y %s %T@\n' | LC_ALL=C sort); }
 before=$(listing)
-helper=$1 module=$2
+helper=$1 factory=$2
 shift 2
 mkdir -p "$scratch/bundle"
-cp "$module" "$scratch/bundle/"
 failures=0
 for program in "$helper" "$@"; do
     args=()
-    [ "$program" != "$helper" ] || args=("$scratch/bundle/$(basename "$module")")
+    [ "$program" != "$helper" ] || args=(1.0.0 "$factory" "$scratch/bundle")
     (cd "$scratch/bundle" && env -u CORVANE_DATA_DIR -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME \
         HOME="$home" "$program" "${args[@]}") > "$scratch/log" 2>&1
     status=$?

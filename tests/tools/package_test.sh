@@ -42,7 +42,7 @@ vst3_count=$(find "$u/share/vst3/presets/Orrery Audio/Corvane" -maxdepth 1 -name
 check "all $factory_count factory presets as VST3 presets for all users, in the folder itself ($vst3_count)" test "$vst3_count" -eq "$factory_count"
 vst2_count=$(find "$u/lib/vst/Corvane presets" -name '*.fxp' | wc -l)
 check "all $factory_count factory presets as VST 2 program files beside the VST 2 ($vst2_count)" test "$vst2_count" -eq "$factory_count"
-for f in manifest.ttl dsp.ttl ui.ttl corvane.ttl presets.ttl libCorvane.so; do
+for f in manifest.ttl dsp.ttl ui.ttl corvane.ttl presets.ttl corvane_dsp.so corvane_ui.so; do
     check "LV2 bundle in /usr/lib/lv2 has $f" test -f "$u/lib/lv2/Corvane.lv2/$f"
 done
 check "Standalone in /usr/bin" test -x "$u/bin/Corvane"

@@ -1,6 +1,10 @@
-// A small LV2 host on lilv: instantiates the bundle with the features JUCE's LV2 client
-// needs (urid:map, options, boundedBlockLength), finds the parameters by URI, sets one
-// with a patch:Set message and runs audio through.
+// A small LV2 host on lilv: reads the ports from the bundle's description, sets them as hosts
+// do, applies presets and states and runs audio through.
+#include "JuceBase64.h"
+#include "Lv2Ports.h"
+#include "ParameterTable.h"
+#include "SettingsDocument.h"
+
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
@@ -15,15 +19,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <regex>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -31,6 +40,8 @@ namespace
 const char* kPluginUri = "urn:orrery-audio:corvane";
 const char* kParamNames[] = { "Mix", "PreDelay", "Decay", "Size", "Width", "ModRate", "ModDepth",
                               "LowEQFreq", "LowEQGain", "HighEQFreq", "HighEQGain", "Type" };
+const char* kSymbols[] = { "mix", "predelay", "decay", "size", "width", "mod_rate", "mod_depth",
+                           "low_freq", "low_gain", "high_freq", "high_gain", "type" };
 
 struct UridTable
 {
@@ -77,6 +88,8 @@ struct Lv2Host : ::testing::Test
     alignas (8) uint8_t atomIn[16384] {};
     alignas (8) uint8_t atomOut[16384] {};
     int atomInPort = -1, atomOutPort = -1;
+    // Port values a host sets before it activates the instance.
+    std::map<int, float> startPorts;
 
     void SetUp() override
     {
@@ -193,38 +206,22 @@ struct Lv2Host : ::testing::Test
         EXPECT_EQ (audioOuts, 2);
         ASSERT_GE (atomInPort, 0);
         ASSERT_GE (atomOutPort, 0);
+        for (const auto& [index, plain] : startPorts)
+            controls[(size_t) index] = plain;
         lilv_instance_activate (instance);
     }
 
-    // One block; `setParam` >= 0 sends patch:Set for that parameter first, `askForValues` a
-    // patch:Get.
-    void runBlock (int setParam = -1, float value = 0.0f, bool askForValues = false)
+    // One block; `message` (if given) writes into the control sequence first.
+    template <typename Message = std::nullptr_t>
+    void runBlock (Message message = nullptr)
     {
         LV2_Atom_Forge forge;
         lv2_atom_forge_init (&forge, &mapFeatureData);
         lv2_atom_forge_set_buffer (&forge, atomIn, sizeof (atomIn));
         LV2_Atom_Forge_Frame sequence;
         lv2_atom_forge_sequence_head (&forge, &sequence, 0);
-
-        if (setParam >= 0)
-        {
-            const std::string property = std::string (kPluginUri) + ":" + kParamNames[setParam];
-            lv2_atom_forge_frame_time (&forge, 0);
-            LV2_Atom_Forge_Frame object;
-            lv2_atom_forge_object (&forge, &object, 0, map (LV2_PATCH__Set));
-            lv2_atom_forge_key (&forge, map (LV2_PATCH__property));
-            lv2_atom_forge_urid (&forge, map (property.c_str()));
-            lv2_atom_forge_key (&forge, map (LV2_PATCH__value));
-            lv2_atom_forge_float (&forge, value);
-            lv2_atom_forge_pop (&forge, &object);
-        }
-        if (askForValues)
-        {
-            lv2_atom_forge_frame_time (&forge, 0);
-            LV2_Atom_Forge_Frame object;
-            lv2_atom_forge_object (&forge, &object, 0, map (LV2_PATCH__Get));
-            lv2_atom_forge_pop (&forge, &object);
-        }
+        if constexpr (! std::is_same_v<Message, std::nullptr_t>)
+            message (forge);
         lv2_atom_forge_pop (&forge, &sequence);
 
         // The output sequence's size tells the plug-in how much room it has.
@@ -233,6 +230,120 @@ struct Lv2Host : ::testing::Test
         out->atom.size = sizeof (atomOut) - sizeof (LV2_Atom);
 
         lilv_instance_run (instance, kBlock);
+    }
+
+    void setPort (int index, float plain) { controls[(size_t) index] = plain; }
+
+    // A patch message for one of the plug-in's own settings, or a patch:Get when `key` is null.
+    auto patch (const char* key, std::function<void (LV2_Atom_Forge&)> value = {})
+    {
+        return [this, key, value] (LV2_Atom_Forge& forge)
+        {
+            lv2_atom_forge_frame_time (&forge, 0);
+            LV2_Atom_Forge_Frame object;
+            lv2_atom_forge_object (&forge, &object, 0, map (key != nullptr ? LV2_PATCH__Set : LV2_PATCH__Get));
+            if (key != nullptr)
+            {
+                lv2_atom_forge_key (&forge, map (LV2_PATCH__property));
+                lv2_atom_forge_urid (&forge, map (key));
+                lv2_atom_forge_key (&forge, map (LV2_PATCH__value));
+                value (forge);
+            }
+            lv2_atom_forge_pop (&forge, &object);
+        };
+    }
+
+    // What the last block said on the notify port: property name -> value as text.
+    std::map<std::string, std::string> notified()
+    {
+        std::map<std::string, std::string> values;
+        const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (atomOut);
+        LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
+        {
+            if (event->body.type != map (LV2_ATOM__Object))
+                continue;
+            const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+            const LV2_Atom* property = nullptr;
+            const LV2_Atom* value = nullptr;
+            lv2_atom_object_get (object, map (LV2_PATCH__property), &property, map (LV2_PATCH__value), &value, 0);
+            if (object->body.otype != map (LV2_PATCH__Set) || property == nullptr || value == nullptr)
+                continue;
+            const LV2_URID id = reinterpret_cast<const LV2_Atom_URID*> (property)->body;
+            std::string text;
+            if (value->type == map (LV2_ATOM__String))
+                text = (const char*) LV2_ATOM_BODY_CONST (value);
+            else if (value->type == map (LV2_ATOM__Bool))
+                text = reinterpret_cast<const LV2_Atom_Bool*> (value)->body ? "true" : "false";
+            else if (value->type == map (LV2_ATOM__Int))
+                text = std::to_string (reinterpret_cast<const LV2_Atom_Int*> (value)->body);
+            for (const auto& [uri, mapped] : urids.ids)
+                if (mapped == id)
+                    values[uri.substr (uri.rfind ('#') + 1)] = text;
+        }
+        return values;
+    }
+
+    // The plug-in's settings that are no port, as it reports them when asked.
+    std::map<std::string, std::string> askSettings()
+    {
+        runBlock (patch (nullptr));
+        return notified();
+    }
+
+    // `blocks` blocks of a test signal (a burst, then silence), both channels.
+    std::vector<float> render (int blocks = 60)
+    {
+        std::vector<float> out;
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < kBlock; ++i)
+            {
+                const int t = b * kBlock + i;
+                inL[i] = t < 3000 ? 0.4f * std::sin (0.05f * (float) t) : 0.0f;
+                inR[i] = t < 3000 ? 0.3f * std::cos (0.07f * (float) t) : 0.0f;
+            }
+            runBlock();
+            out.insert (out.end(), outL.begin(), outL.end());
+            out.insert (out.end(), outR.begin(), outR.end());
+        }
+        return out;
+    }
+
+    void restart()
+    {
+        lilv_instance_deactivate (instance);
+        lilv_instance_free (instance);
+        instance = nullptr;
+        instantiate();
+    }
+
+    static LilvState* saveState (const LilvPlugin* plugin, LilvInstance* instance, LV2_URID_Map* map, std::vector<float>& controls)
+    {
+        auto getPortValue = [] (const char* symbol, void* data, uint32_t* size, uint32_t* type) -> const void* {
+            auto& host = *static_cast<std::pair<std::vector<float>*, LV2_URID>*> (data);
+            for (int i = 0; i < corvane::kNumParams; ++i)
+                if (std::strcmp (symbol, kSymbols[i]) == 0)
+                {
+                    *size = sizeof (float);
+                    *type = host.second;
+                    return &(*host.first)[(size_t) i];
+                }
+            return nullptr;
+        };
+        std::pair<std::vector<float>*, LV2_URID> data { &controls, map->map (map->handle, LV2_ATOM__Float) };
+        return lilv_state_new_from_instance (plugin, instance, map, nullptr, nullptr, nullptr, nullptr, getPortValue, &data, 0, nullptr);
+    }
+
+    // A state or preset applied as hosts apply them: the port values it holds, then its state.
+    void restoreState (const LilvState* state)
+    {
+        auto setPortValue = [] (const char* symbol, void* data, const void* value, uint32_t size, uint32_t) {
+            auto& controls = *static_cast<std::vector<float>*> (data);
+            for (int i = 0; i < corvane::kNumParams; ++i)
+                if (std::strcmp (symbol, kSymbols[i]) == 0 && size == sizeof (float))
+                    std::memcpy (&controls[(size_t) i], value, sizeof (float));
+        };
+        lilv_state_restore (state, instance, setPortValue, &controls, 0, nullptr);
     }
 
     // The bundle's presets by label, their data loaded as a host loads it before use.
@@ -258,66 +369,117 @@ struct Lv2Host : ::testing::Test
         return presets;
     }
 
-    // The values the last block announced with patch:Set, by parameter name.
-    std::map<std::string, float> announced()
-    {
-        std::map<std::string, float> values;
-        const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (atomOut);
-        LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
-        {
-            if (event->body.type != map (LV2_ATOM__Object))
-                continue;
-            const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
-            if (object->body.otype != map (LV2_PATCH__Set))
-                continue;
-            const LV2_Atom* property = nullptr;
-            const LV2_Atom* value = nullptr;
-            lv2_atom_object_get (object, map (LV2_PATCH__property), &property, map (LV2_PATCH__value), &value, 0);
-            if (property == nullptr || value == nullptr || value->type != map (LV2_ATOM__Float))
-                continue;
-            const LV2_URID id = reinterpret_cast<const LV2_Atom_URID*> (property)->body;
-            for (const auto& [uri, mapped] : urids.ids)
-                if (mapped == id)
-                    values[uri.substr (uri.rfind (':') + 1)] = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
-        }
-        return values;
-    }
 };
 } // namespace
 
-TEST_F (Lv2Host, TwelveParametersByUri)
+namespace
 {
-    LilvNode* writable = lilv_new_uri (world, LV2_PATCH__writable);
-    LilvNode* label = lilv_new_uri (world, "http://www.w3.org/2000/01/rdf-schema#label");
-    LilvNodes* params = lilv_plugin_get_value (plugin, writable); // also loads the plug-in data
-    ASSERT_NE (params, nullptr);
-    EXPECT_EQ (lilv_nodes_size (params), 12u);
+struct PortRow
+{
+    const char* symbol;
+    const char* name;
+    float minimum, maximum, defaultValue;
+    const char* unit; // the units: name, or null
+    bool logarithmic;
+};
 
-    for (const char* name : kParamNames)
+// What a host shows; written out here, not taken from the plug-in's table, so a drift shows.
+constexpr PortRow kPortRows[] = {
+    { "mix", "Mix", 0, 100, 100, "pc", false },
+    { "predelay", "Pre-delay", 0, 500, 0, "ms", false },
+    { "decay", "Decay", 0.5f, 30, 3, "s", true },
+    { "size", "Size", 0, 200, 100, "pc", false },
+    { "width", "Width", 0, 200, 100, "pc", false },
+    { "mod_rate", "Mod Rate", 0.05f, 5, 0.5f, "hz", true },
+    { "mod_depth", "Mod Depth", 0, 100, 0, "pc", false },
+    { "low_freq", "Low EQ Freq", 20, 2000, 700, "hz", true },
+    { "low_gain", "Low EQ Gain", -12, 12, 0, "db", false },
+    { "high_freq", "High EQ Freq", 200, 20000, 10000, "hz", true },
+    { "high_gain", "High EQ Gain", -12, 12, 0, "db", false },
+    { "type", "Type", 1, 12, 1, nullptr, false },
+};
+const char* kPlates[] = { "Chrome", "Steel", "Cobalt", "Brass", "Copper", "Aluminum",
+                          "Unobtanium", "Osmium", "Adamantium", "Titanium", "Radium", "Lithium" };
+} // namespace
+
+TEST_F (Lv2Host, TwelveControlPortsInPlainUnitsThenAudioThenMessages)
+{
+    ASSERT_EQ (lilv_plugin_get_num_ports (plugin), 18u);
+    LilvNode* unitNode = lilv_new_uri (world, "http://lv2plug.in/ns/extensions/units#unit");
+    LilvNode* logarithmic = lilv_new_uri (world, "http://lv2plug.in/ns/ext/port-props#logarithmic");
+    LilvNode* integer = lilv_new_uri (world, LV2_CORE__integer);
+    LilvNode* enumeration = lilv_new_uri (world, LV2_CORE__enumeration);
+    LilvNode* controlClass = lilv_new_uri (world, LV2_CORE__ControlPort);
+    LilvNode* inputClass = lilv_new_uri (world, LV2_CORE__InputPort);
+
+    for (uint32_t i = 0; i < 12; ++i)
     {
-        const std::string uriText = std::string (kPluginUri) + ":" + name;
-        LilvNode* uri = lilv_new_uri (world, uriText.c_str());
-        EXPECT_TRUE (lilv_nodes_contains (params, uri)) << uriText;
-        LilvNode* found = lilv_world_get (world, uri, label, nullptr);
-        ASSERT_NE (found, nullptr) << uriText;
-        EXPECT_STREQ (lilv_node_as_string (found), name);
-        lilv_node_free (found);
-        lilv_node_free (uri);
+        const PortRow& row = kPortRows[i];
+        SCOPED_TRACE (row.symbol);
+        const LilvPort* port = lilv_plugin_get_port_by_index (plugin, i);
+        ASSERT_NE (port, nullptr);
+        EXPECT_TRUE (lilv_port_is_a (plugin, port, controlClass) && lilv_port_is_a (plugin, port, inputClass));
+        EXPECT_STREQ (lilv_node_as_string (lilv_port_get_symbol (plugin, port)), row.symbol);
+        LilvNode* name = lilv_port_get_name (plugin, port);
+        EXPECT_STREQ (lilv_node_as_string (name), row.name);
+        lilv_node_free (name);
+
+        LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
+        lilv_port_get_range (plugin, port, &def, &min, &max);
+        ASSERT_TRUE (def && min && max);
+        EXPECT_FLOAT_EQ (lilv_node_as_float (min), row.minimum);
+        EXPECT_FLOAT_EQ (lilv_node_as_float (max), row.maximum);
+        EXPECT_FLOAT_EQ (lilv_node_as_float (def), row.defaultValue);
+        lilv_node_free (def);
+        lilv_node_free (min);
+        lilv_node_free (max);
+
+        LilvNodes* units = lilv_port_get_value (plugin, port, unitNode);
+        if (row.unit == nullptr)
+            EXPECT_EQ (units, nullptr);
+        else
+        {
+            ASSERT_NE (units, nullptr);
+            EXPECT_EQ (std::string (lilv_node_as_uri (lilv_nodes_get_first (units))),
+                       std::string ("http://lv2plug.in/ns/extensions/units#") + row.unit);
+        }
+        lilv_nodes_free (units);
+        EXPECT_EQ (lilv_port_has_property (plugin, port, logarithmic), row.logarithmic);
+        const bool choice = i == corvane::kType;
+        EXPECT_EQ (lilv_port_has_property (plugin, port, integer), choice);
+        EXPECT_EQ (lilv_port_has_property (plugin, port, enumeration), choice);
     }
 
-    lilv_nodes_free (params);
-    lilv_node_free (writable);
-    lilv_node_free (label);
+    // Type lists the plates by name, in the order of the parameter, from 1.
+    LilvScalePoints* points = lilv_port_get_scale_points (plugin, lilv_plugin_get_port_by_index (plugin, corvane::kType));
+    ASSERT_NE (points, nullptr);
+    std::map<float, std::string> byValue;
+    LILV_FOREACH (scale_points, it, points)
+    {
+        const LilvScalePoint* point = lilv_scale_points_get (points, it);
+        byValue[lilv_node_as_float (lilv_scale_point_get_value (point))] = lilv_node_as_string (lilv_scale_point_get_label (point));
+    }
+    lilv_scale_points_free (points);
+    ASSERT_EQ (byValue.size(), 12u);
+    for (int t = 0; t < 12; ++t)
+        EXPECT_EQ (byValue[(float) (t + 1)], kPlates[t]) << t + 1;
+
+    const char* rest[] = { "in_l", "in_r", "out_l", "out_r", "control", "notify" };
+    for (uint32_t i = 12; i < 18; ++i)
+        EXPECT_STREQ (lilv_node_as_string (lilv_port_get_symbol (plugin, lilv_plugin_get_port_by_index (plugin, i))), rest[i - 12]);
+
+    for (LilvNode* n : { unitNode, logarithmic, integer, enumeration, controlClass, inputClass })
+        lilv_node_free (n);
 }
 
-TEST_F (Lv2Host, PatchSetAndAudio)
+TEST_F (Lv2Host, MixPortAtZeroPassesTheInput)
 {
     instantiate();
     if (HasFatalFailure())
         return;
 
-    // Mix 0 through a patch message: after the gain glide the output is the dry input.
-    runBlock (0, 0.0f);
+    // Mix 0 set while playing: after the gain glide the output is the dry input.
+    setPort (corvane::kMix, 0.0f);
     for (int b = 0; b < 200; ++b)
     {
         for (int i = 0; i < kBlock; ++i)
@@ -335,42 +497,259 @@ TEST_F (Lv2Host, PatchSetAndAudio)
     }
 }
 
-TEST_F (Lv2Host, AnnouncesItsValuesAtStartOnRequestAndAfterARestore)
+namespace
+{
+void writeFloatWav (const std::string& path, const std::vector<float>& left, const std::vector<float>& right, int rate)
+{
+    std::ofstream out (path, std::ios::binary);
+    auto u32 = [&] (uint32_t v) { out.write (reinterpret_cast<const char*> (&v), 4); };
+    auto u16 = [&] (uint16_t v) { out.write (reinterpret_cast<const char*> (&v), 2); };
+    const uint32_t bytes = (uint32_t) left.size() * 8;
+    out.write ("RIFF", 4); u32 (36 + bytes); out.write ("WAVEfmt ", 8);
+    u32 (16); u16 (3); u16 (2); u32 ((uint32_t) rate); u32 ((uint32_t) rate * 8); u16 (8); u16 (32);
+    out.write ("data", 4); u32 (bytes);
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        out.write (reinterpret_cast<const char*> (&left[i]), 4);
+        out.write (reinterpret_cast<const char*> (&right[i]), 4);
+    }
+}
+
+// A 32-bit float stereo WAV as corvane-render writes it: interleaved frames.
+std::vector<float> readFloatWav (const std::string& path)
+{
+    std::ifstream in (path, std::ios::binary);
+    std::string bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+    size_t pos = 12;
+    while (pos + 8 <= bytes.size())
+    {
+        uint32_t size;
+        std::memcpy (&size, bytes.data() + pos + 4, 4);
+        if (bytes.compare (pos, 4, "data") == 0)
+        {
+            std::vector<float> samples (size / 4);
+            std::memcpy (samples.data(), bytes.data() + pos + 8, samples.size() * 4);
+            return samples;
+        }
+        pos += 8 + size + (size & 1);
+    }
+    return {};
+}
+
+struct RenderCase
+{
+    const char* name;
+    std::vector<std::pair<int, float>> ports;
+    std::string options;
+};
+} // namespace
+
+// Ports set as a host sets them render what corvane-render renders at the same settings, and
+// every case sounds different from the defaults.
+TEST_F (Lv2Host, PortSettingsRenderAsCorvaneRenderAtTheSameSettings)
+{
+    const std::vector<RenderCase> cases = {
+        { "decay 4", { { corvane::kDecay, 4.0f } }, "--decay 4" },
+        { "Osmium, half mix, pre-delay", { { corvane::kType, 8.0f }, { corvane::kMix, 50.0f }, { corvane::kPreDelay, 20.0f } },
+          "--type osmium --mix 50 --predelay 20" },
+        { "EQ, size, modulation",
+          { { corvane::kHighEqGain, -6.0f }, { corvane::kLowEqFreq, 150.0f }, { corvane::kModDepth, 30.0f }, { corvane::kSize, 150.0f },
+            { corvane::kModRate, 2.0f }, { corvane::kWidth, 40.0f }, { corvane::kLowEqGain, 3.0f }, { corvane::kHighEqFreq, 5000.0f } },
+          "--high-gain -6 --low-freq 150 --mod-depth 30 --size 150 --mod-rate 2 --width 40 --low-gain 3 --high-freq 5000" },
+    };
+    instantiate();
+    if (HasFatalFailure())
+        return;
+    const auto defaults = render();
+    const std::string dir = ::testing::TempDir() + "corvane-lv2-render";
+    std::filesystem::create_directories (dir);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        startPorts.clear();
+        for (const auto& [index, plain] : c.ports)
+            startPorts[index] = plain;
+        restart();
+        if (HasFatalFailure())
+            return;
+        std::vector<float> left, right;
+        const auto lv2 = render();
+        for (size_t b = 0; b < lv2.size() / (2 * kBlock); ++b)
+            for (int i = 0; i < kBlock; ++i)
+            {
+                const int t = (int) b * kBlock + i;
+                left.push_back (t < 3000 ? 0.4f * std::sin (0.05f * (float) t) : 0.0f);
+                right.push_back (t < 3000 ? 0.3f * std::cos (0.07f * (float) t) : 0.0f);
+            }
+        writeFloatWav (dir + "/in.wav", left, right, (int) kRate);
+        const std::string command = std::string (CORVANE_RENDER) + " --quiet --block 256 --tail 0 " + c.options + " " + dir
+                                    + "/in.wav " + dir + "/out.wav";
+        ASSERT_EQ (std::system (command.c_str()), 0) << command;
+        const auto rendered = readFloatWav (dir + "/out.wav");
+        ASSERT_GE (rendered.size(), left.size() * 2);
+
+        double diff = 0.0, change = 0.0;
+        for (size_t b = 0; b < lv2.size() / (2 * kBlock); ++b)
+            for (int i = 0; i < kBlock; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const size_t frame = b * kBlock + (size_t) i;
+                    const float ours = lv2[b * 2 * kBlock + (size_t) (ch * kBlock + i)];
+                    diff = std::max (diff, (double) std::abs (ours - rendered[frame * 2 + (size_t) ch]));
+                    change = std::max (change, (double) std::abs (ours - defaults[b * 2 * kBlock + (size_t) (ch * kBlock + i)]));
+                }
+        EXPECT_LT (diff, 1e-5) << command;
+        EXPECT_GT (change, 1e-3);
+    }
+}
+
+// Port values are outside input: what is not a number is ignored and the rest is clamped.
+TEST_F (Lv2Host, PortValuesOutsideTheRangeAreClampedAndNonNumbersIgnored)
+{
+    // From `start`, the port set to `given` plays as the port set to `same`.
+    struct Case { const char* name; int index; float start, given, same; };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        { "decay above", corvane::kDecay, 8.0f, 99.0f, 30.0f },
+        { "decay below", corvane::kDecay, 8.0f, -5.0f, 0.5f },
+        { "type past the list", corvane::kType, 5.0f, 40.0f, 12.0f },
+        { "type below", corvane::kType, 5.0f, -3.0f, 1.0f },
+        { "mix NaN", corvane::kMix, 50.0f, std::numeric_limits<float>::quiet_NaN(), 50.0f },
+        { "size infinite", corvane::kSize, 60.0f, inf, 60.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::vector<float> outs[2];
+        for (int k = 0; k < 2; ++k)
+        {
+            startPorts = { { c.index, c.start } };
+            if (instance != nullptr)
+                restart();
+            else
+                instantiate();
+            if (HasFatalFailure())
+                return;
+            render (4);
+            setPort (c.index, k == 0 ? c.given : c.same);
+            outs[k] = render (40);
+        }
+        EXPECT_TRUE (outs[0] == outs[1]);
+    }
+}
+
+// A host saves the ports and the plug-in's state; a new instance restores both: the settings
+// no port holds come back as the UI set them.
+TEST_F (Lv2Host, StateRoundTripWithTheSettingsThatAreNoPort)
 {
     instantiate();
     if (HasFatalFailure())
         return;
+    setPort (corvane::kDecay, 7.0f);
+    setPort (corvane::kType, 3.0f);
+    runBlock (patch (corvane::lv2::kPresetNameUri, [] (LV2_Atom_Forge& f) { lv2_atom_forge_string (&f, "My Plate", 8); }));
+    runBlock (patch (corvane::lv2::kMixLockUri, [] (LV2_Atom_Forge& f) { lv2_atom_forge_bool (&f, true); }));
+    runBlock (patch (corvane::lv2::kUiWidthUri, [] (LV2_Atom_Forge& f) { lv2_atom_forge_int (&f, 990); }));
+    runBlock (patch (corvane::lv2::kUiHeightUri, [] (LV2_Atom_Forge& f) { lv2_atom_forge_int (&f, 522); }));
+    const std::map<std::string, std::string> expected { { "presetName", "My Plate" }, { "mixLock", "true" },
+                                                        { "uiWidth", "990" }, { "uiHeight", "522" } };
+    EXPECT_EQ (askSettings(), expected);
 
-    // At activation every value goes out once, so a host's controls start where the plug-in is.
-    runBlock();
-    EXPECT_EQ (announced().size(), 12u);
-    runBlock();
-    EXPECT_TRUE (announced().empty());
-
-    // A host that asks hears all twelve current values, the one it just changed among them.
-    runBlock (0, 0.25f);
-    runBlock (-1, 0.0f, true);
-    auto values = announced();
-    EXPECT_EQ (values.size(), 12u);
-    for (const char* name : kParamNames)
-        EXPECT_EQ (values.count (name), 1u) << name;
-    EXPECT_FLOAT_EQ (values["Mix"], 0.25f);
-
-    // After a state restore the announced values are the restored ones.
-    runBlock (2, 0.8f);
-    auto getPortValue = [] (const char*, void*, uint32_t*, uint32_t*) -> const void* { return nullptr; };
-    LilvState* saved = lilv_state_new_from_instance (plugin, instance, &mapFeatureData, nullptr, nullptr, nullptr, nullptr,
-                                                     getPortValue, nullptr, 0, nullptr);
+    LilvState* saved = saveState (plugin, instance, &mapFeatureData, controls);
     ASSERT_NE (saved, nullptr);
-    runBlock (0, 0.75f);
-    runBlock (2, 0.1f);
-    lilv_state_restore (saved, instance, nullptr, nullptr, 0, nullptr);
+    LV2_URID_Unmap unmap { &urids, [] (LV2_URID_Unmap_Handle h, LV2_URID id) -> const char* {
+        for (const auto& [uri, mapped] : static_cast<UridTable*> (h)->ids)
+            if (mapped == id)
+                return uri.c_str();
+        return nullptr;
+    } };
+    char* text = lilv_state_to_string (world, &mapFeatureData, &unmap, saved, "urn:corvane:test:saved", nullptr);
     lilv_state_free (saved);
+    ASSERT_NE (text, nullptr);
+    const auto reference = render();
+
+    restart();
+    if (HasFatalFailure())
+        return;
+    EXPECT_NE (askSettings(), expected);
+    LilvState* loaded = lilv_state_new_from_string (world, &mapFeatureData, text);
+    lilv_free (text);
+    ASSERT_NE (loaded, nullptr);
+    restoreState (loaded);
+    lilv_state_free (loaded);
+    EXPECT_EQ (controls[corvane::kDecay], 7.0f);
+    EXPECT_EQ (controls[corvane::kType], 3.0f);
+    EXPECT_EQ (askSettings(), expected);
+    lilv_instance_deactivate (instance);
+    lilv_instance_activate (instance);
+    EXPECT_TRUE (render() == reference);
+}
+
+// Sessions and presets saved by the JUCE-based LV2 keep the whole state as base64 text under
+// its own key. They restore: the sound, the preset name, the mix lock and the editor size.
+TEST_F (Lv2Host, AStateOfTheJuceBasedLv2Restores)
+{
+    instantiate();
+    if (HasFatalFailure())
+        return;
+    // The same settings as a host applies the new preset: port values.
+    const auto presets = presetsByLabel();
+    ASSERT_EQ (presets.count ("Ballad Vocal Plate"), 1u);
+    LilvNode* uri = lilv_new_uri (world, presets.at ("Ballad Vocal Plate").c_str());
+    LilvState* preset = lilv_state_new_from_world (world, &mapFeatureData, uri);
+    lilv_node_free (uri);
+    ASSERT_NE (preset, nullptr);
+    restoreState (preset);
+    lilv_state_free (preset);
     runBlock();
-    values = announced();
-    EXPECT_EQ (values.size(), 12u);
-    EXPECT_FLOAT_EQ (values["Mix"], 0.25f);
-    EXPECT_FLOAT_EQ (values["Decay"], 0.8f);
+    lilv_instance_deactivate (instance);
+    lilv_instance_activate (instance);
+    const auto expected = render();
+
+    // A session the old LV2 saved, with the ports at their defaults as such a session has them.
+    startPorts.clear();
+    restart();
+    if (HasFatalFailure())
+        return;
+    std::ifstream file (CORVANE_FIXTURE_DIR "/lv2-juce-session.ttl");
+    const std::string session ((std::istreambuf_iterator<char> (file)), std::istreambuf_iterator<char>());
+    LilvState* old = lilv_state_new_from_string (world, &mapFeatureData, session.c_str());
+    ASSERT_NE (old, nullptr);
+    restoreState (old);
+    lilv_state_free (old);
+    const std::map<std::string, std::string> settings { { "presetName", "Ballad Vocal Plate" }, { "mixLock", "false" },
+                                                        { "uiWidth", "825" }, { "uiHeight", "435" } };
+    EXPECT_EQ (askSettings(), settings);
+    lilv_instance_deactivate (instance);
+    lilv_instance_activate (instance);
+    const auto restored = render();
+    double diff = 0.0, peak = 0.0;
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        diff = std::max (diff, (double) std::abs (expected[i] - restored[i]));
+        peak = std::max (peak, (double) std::abs (expected[i]));
+    }
+    EXPECT_GT (peak, 1e-2);
+    EXPECT_LT (diff, 1e-4 * peak);
+
+    // The settings that are no parameter, from a chunk of the same form.
+    corvane::SettingsDocument doc;
+    doc.presetName = "Locked & Large";
+    doc.mixLock = true;
+    doc.uiWidth = 990;
+    doc.uiHeight = 522;
+    const std::string turtle = "<urn:corvane:test:old> a <http://lv2plug.in/ns/ext/presets#Preset> ;\n"
+                               " <http://lv2plug.in/ns/lv2core#appliesTo> <" + std::string (kPluginUri) + "> ;\n"
+                               " <http://lv2plug.in/ns/ext/state#state> [ <" + corvane::lv2::kJuceStateUri + "> \""
+                               + corvane::lv2::encodeJuceBase64 (corvane::writeStateChunk (doc)) + "\" ] .\n";
+    LilvState* locked = lilv_state_new_from_string (world, &mapFeatureData, turtle.c_str());
+    ASSERT_NE (locked, nullptr);
+    restoreState (locked);
+    lilv_state_free (locked);
+    const std::map<std::string, std::string> lockedSettings { { "presetName", "Locked & Large" }, { "mixLock", "true" },
+                                                              { "uiWidth", "990" }, { "uiHeight", "522" } };
+    EXPECT_EQ (askSettings(), lockedSettings);
 }
 
 namespace
@@ -413,20 +792,24 @@ TEST_F (Lv2Host, ListsEveryFactoryPreset)
         ASSERT_NE (state, nullptr) << found->second;
         EXPECT_STREQ (lilv_state_get_label (state), name.c_str());
         EXPECT_STREQ (lilv_node_as_uri (lilv_state_get_plugin_uri (state)), kPluginUri);
-        EXPECT_EQ (lilv_state_get_num_properties (state), 1u);
+        EXPECT_EQ (lilv_state_get_num_properties (state), 1u); // the preset name
+        int ports = 0;
+        lilv_state_emit_port_values (state, [] (const char*, void* count, const void*, uint32_t, uint32_t) { ++*static_cast<int*> (count); }, &ports);
+        EXPECT_EQ (ports, 12) << name;
         lilv_state_free (state);
         lilv_node_free (uri);
     }
 }
 
-// A host applies a preset as Ardour does: the state from the world, restored into the
-// running instance. The plug-in then reports the preset's values and plays with them.
+// A host applies a preset as Ardour does: the port values and the state from the world, into
+// the running instance. The ports take the preset's plain values, the plug-in its name, and it
+// plays with them.
 TEST_F (Lv2Host, AppliesAFactoryPreset)
 {
     instantiate();
     if (HasFatalFailure())
         return;
-    runBlock(); // the values at activation: the defaults, fully wet
+    runBlock(); // the defaults, fully wet
 
     // The preset with the least reverb in its mix, so its dry signal shows at once.
     const auto files = factoryPresetFiles();
@@ -445,14 +828,21 @@ TEST_F (Lv2Host, AppliesAFactoryPreset)
     LilvState* state = lilv_state_new_from_world (world, &mapFeatureData, uri);
     lilv_node_free (uri);
     ASSERT_NE (state, nullptr);
-    lilv_state_restore (state, instance, nullptr, nullptr, 0, nullptr);
+    restoreState (state);
     lilv_state_free (state);
 
-    runBlock();
-    auto values = announced();
-    EXPECT_EQ (values.size(), 12u);
-    for (const char* param : kParamNames)
-        EXPECT_EQ (values[param], (float) std::stod (attributes.at (param))) << name << ": " << param;
+    // Each port holds the plain value the file's normalised value stands for.
+    corvane::ParamSpec table[corvane::kNumParams];
+    corvane::fillParamTable (table);
+    for (int i = 0; i < corvane::kNumParams; ++i)
+    {
+        auto spec = table[i];
+        spec.normalised = (float) std::stod (attributes.at (kParamNames[i]));
+        spec.updateFromNormalised (spec.curve);
+        const float plain = i == corvane::kType ? (float) (corvane::plateTypeFromPlain (spec.value) + 1) : spec.value;
+        EXPECT_NEAR (controls[(size_t) i], plain, 1e-6 * std::max (1.0f, std::abs (plain))) << name << ": " << kSymbols[i];
+    }
+    EXPECT_EQ (askSettings()["presetName"], name);
 
     // After the mix glide an impulse comes straight through at the preset's dry gain; the
     // default mix let none of it through.
@@ -526,15 +916,16 @@ TEST (Lv2Metadata, DescribedAsAReverbWithVersionLicenceAndMaker)
 }
 
 // Two bounces of the same range null, whatever the instance played before the host's reset
-// (deactivate, activate): JUCE's client does nothing on activation, so this needs our entry.
+// (deactivate, activate).
 TEST_F (Lv2Host, BouncesAfterAResetAreBitIdentical)
 {
     instantiate();
     if (HasFatalFailure())
         return;
-    runBlock (0, 1.0f);          // Mix 100 %
-    runBlock (6, 0.6f);          // ModDepth 60 %
-    runBlock (11, 8.0f / 24.0f); // Osmium
+    setPort (corvane::kMix, 100.0f);
+    setPort (corvane::kModDepth, 60.0f);
+    setPort (corvane::kType, 8.0f); // Osmium
+    runBlock();
 
     auto bounce = [&] (int idleBlocks) {
         std::uint32_t x = (std::uint32_t) idleBlocks;
@@ -613,35 +1004,17 @@ void PrintTo (const BlockLengthForm& f, std::ostream* os) { *os << f.name; }
 
 struct Lv2BlockLengthForm : Lv2Host, ::testing::WithParamInterface<BlockLengthForm>
 {
-    // A burst through Chrome at its defaults.
-    std::vector<float> render()
-    {
-        std::vector<float> out;
-        for (int b = 0; b < 40; ++b)
-        {
-            for (int i = 0; i < kBlock; ++i)
-            {
-                const int t = b * kBlock + i;
-                inL[i] = t < 1000 ? 0.4f * std::sin (0.05f * (float) t) : 0.0f;
-                inR[i] = t < 1000 ? 0.3f * std::cos (0.07f * (float) t) : 0.0f;
-            }
-            runBlock();
-            out.insert (out.end(), outL.begin(), outL.end());
-            out.insert (out.end(), outR.begin(), outR.end());
-        }
-        return out;
-    }
 };
 } // namespace
 
 // Hosts write the block lengths in more than one form; every one that carries a number is
-// read, and one that carries none (or no options at all) still instantiates, with a default.
+// read or passed over; none stops the plug-in loading (Audacity writes an Int of 8 bytes).
 TEST_P (Lv2BlockLengthForm, InstantiatesAndPlaysAsWithAPlainInt)
 {
     instantiate();
     if (HasFatalFailure())
         return;
-    const auto reference = render();
+    const auto reference = render (40);
     lilv_instance_deactivate (instance);
     lilv_instance_free (instance);
     instance = nullptr;
@@ -650,7 +1023,7 @@ TEST_P (Lv2BlockLengthForm, InstantiatesAndPlaysAsWithAPlainInt)
     instantiate();
     if (HasFatalFailure())
         return;
-    const auto out = render();
+    const auto out = render (40);
     float peak = 0.0f;
     for (float v : reference)
         peak = std::max (peak, std::abs (v));
@@ -667,3 +1040,27 @@ INSTANTIATE_TEST_SUITE_P (HostForms, Lv2BlockLengthForm,
                        BlockLengthForm { "NoBlockLength", BlockLength::none },
                        BlockLengthForm { "NoOptionsFeature", BlockLength::noOptionsFeature }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+// Hosts set their controls after activating. A burst then sounds as the same burst after a
+// rest: a value taken while the plate rests starts from its target both times, never gliding
+// in the first (Ardour's exports of a range differed in the modulation).
+TEST_F (Lv2Host, AValueSetAfterActivationSoundsAsAfterARest)
+{
+    startPorts = { { corvane::kDecay, 0.5f } };
+    instantiate();
+    if (HasFatalFailure())
+        return;
+    setPort (corvane::kModDepth, 60.0f);
+    setPort (corvane::kSize, 150.0f);
+    runBlock();
+    runBlock();
+    const auto first = render (120);
+    for (int b = 0; b < 4000; ++b) // 21 s more of silence, longer than the tail: the plate rests
+        runBlock();
+    const auto second = render (120);
+    float peak = 0.0f;
+    for (float v : first)
+        peak = std::max (peak, std::abs (v));
+    EXPECT_GT (peak, 1e-3f);
+    EXPECT_TRUE (first == second);
+}

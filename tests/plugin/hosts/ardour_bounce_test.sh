@@ -2,7 +2,8 @@
 # Two exports of the same session in Ardour must be the same bits: Corvane as the insert of a
 # track that plays a fixed noise burst, the master exported as 32-bit float twice, the host
 # left running for a different time before each. Through the VST3 and the LV2, for Radium at
-# ModDepth 0 (its slow random amplitude modulation) and Chrome with the LFOs at 60 %. Ardour
+# ModDepth 0 (its slow random amplitude modulation) and Chrome with the LFOs at 60 %, and
+# through the LV2 Chrome again with only Decay moved, set on its control in seconds. Ardour
 # resets nothing before an export: the plate starts again from rest after a silence as long
 # as its tail, and each range runs past that.
 #   tests/plugin/hosts/ardour_bounce_test.sh LV2_BUNDLE VST3_BUNDLE
@@ -60,14 +61,20 @@ XML
 # format and setting: both takes come from the same running instance, and a process that
 # does less crashes less.
 { session_lua bounce; cat <<LUA
-local settings = { ["radium-depth0"] = { Type = 11.5 / 24, ModDepth = 0.0 },
-                   ["chrome-depth60"] = { Type = 1.5 / 24, ModDepth = 0.6 } }
-local formats = { lv2 = { name = "lv2", id = "urn:orrery-audio:corvane", type = ARDOUR.PluginType.LV2 },
-                  vst3 = { name = "vst3", id = "Corvane", type = ARDOUR.PluginType.VST3 } }
+-- Each format's controls as Ardour shows them: the VST3's normalised (Type 11.5/24 is Radium,
+-- 1.5/24 Chrome), the LV2's in plain units (Type counts the plates from 1, Decay in seconds).
+local formats = {
+  lv2 = { name = "lv2", id = "urn:orrery-audio:corvane", type = ARDOUR.PluginType.LV2,
+          settings = { ["radium-depth0"] = { Type = 11, ["Mod Depth"] = 0, Decay = 0.5 },
+                       ["chrome-depth60"] = { Type = 1, ["Mod Depth"] = 60, Decay = 0.5 },
+                       ["chrome-decay8"] = { Type = 1, ["Mod Depth"] = 60, Decay = 8 } } },
+  vst3 = { name = "vst3", id = "Corvane", type = ARDOUR.PluginType.VST3,
+           settings = { ["radium-depth0"] = { Type = 11.5 / 24, ModDepth = 0.0, Decay = 0.0 },
+                        ["chrome-depth60"] = { Type = 1.5 / 24, ModDepth = 0.6, Decay = 0.0 } } } }
 do
   local format = formats[os.getenv ("CORVANE_FORMAT")]
   local setting_name = os.getenv ("CORVANE_SETTING")
-  local setting = settings[setting_name]
+  local setting = format.settings[setting_name]
   local tracks = s:new_audio_track (1, 2, nil, 1, format.name, ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
   local track = tracks:front ()
   local burst = ARDOUR.LuaAPI.new_plugin (s, "Corvane Test Burst", ARDOUR.PluginType.Lua, "")
@@ -88,7 +95,9 @@ do
       print ("no control: " .. format.name .. " " .. name)
       return false
     end
-    if set ("Type", setting.Type) and set ("ModDepth", setting.ModDepth) and set ("Decay", 0.0) then
+    local all = true
+    for name, value in pairs (setting) do all = set (name, value) and all end
+    if all then
       for take = 1, 2 do
         local name = format.name .. "-" .. setting_name .. "-" .. take
         -- The host runs the insert in between, for a different time before each export.
@@ -115,11 +124,11 @@ LUA
 # A take counts when its mark says the export returned and its file holds the whole range;
 # what the process did after (Ardour often dies at close) does not matter. A setting that
 # lost a mark is exported again, both takes, in a new process.
-settings="radium-depth0 chrome-depth60"
+settings_of() { echo "radium-depth0 chrome-depth60"; [ "$1" != lv2 ] || echo chrome-decay8; }
 ardour_fatal="^(not found|no control):"
 ardour_before_try() { rm -f "$work/out/$format-$setting"-*; }
 for format in lv2 vst3; do
-    for setting in $settings; do
+    for setting in $(settings_of $format); do
         log="$work/$format-$setting.log"
         CORVANE_FORMAT=$format CORVANE_SETTING=$setting \
             ardour_until_marked "$log" "$work/bounce.lua" "$format-$setting-1" "$format-$setting-2"
@@ -133,7 +142,7 @@ peak() { sox "$1" -n stat 2>&1 | sed -n 's/^Maximum amplitude: *//p'; }
 # The tail after the burst: Corvane's own sound, not the dry burst passed through.
 tail_rms() { sox "$1" -n trim 0.4 1 stat 2>&1 | sed -n 's/^RMS *amplitude: *//p'; }
 for format in lv2 vst3; do
-    for setting in $settings; do
+    for setting in $(settings_of $format); do
         first="$work/out/$format-$setting-1.wav"; second="$work/out/$format-$setting-2.wav"
         expect "$format $setting: both takes exported in one process" \
             test -e "$work/marks/$format-$setting-1" -a -e "$work/marks/$format-$setting-2"
@@ -152,4 +161,9 @@ for format in lv2 vst3; do
     expect "$format: the settings reached the plug-in" \
         bash -c '[ -s "$1" ] && [ -s "$2" ] && ! cmp -s <(sox "$1" -t f32 - 2>/dev/null) <(sox "$2" -t f32 - 2>/dev/null)' _ "$a" "$b"
 done
+# Decay alone, set on the LV2's control in seconds, changes the sound.
+a="$work/out/lv2-chrome-depth60-1.wav"; b="$work/out/lv2-chrome-decay8-1.wav"
+expect "lv2: Decay 8 s renders a longer tail than 0.5 s" \
+    bash -c '[ -s "$1" ] && [ -s "$2" ] && awk -v short="$3" -v long="$4" "BEGIN { exit !(long > 2 * short) }"' \
+    _ "$a" "$b" "$(tail_rms "$a")" "$(tail_rms "$b")"
 [ "$failures" -eq 0 ]

@@ -5,9 +5,10 @@
 # settings and rate, over what Audacity renders (it cuts the tail at the selection's end).
 # Audacity 3.2 drops the parameters of a VST 2 or LV2 macro command (its effect class visits
 # an empty parameter table instead of asking the plug-in), so the VST 2 gets its settings from
-# a user preset this test writes, as the plug-in's state chunk. The LV2's user presets and the
-# state of its factory presets reach no processing instance in Audacity 3.2, and its
-# parameters are no control ports yet: it runs at its defaults.
+# a user preset this test writes, as the plug-in's state chunk. The LV2's control ports do not
+# change that (`Corvane: decay=8 Decay=8` still renders the defaults), but its factory presets,
+# which carry port values, apply: the LV2 runs at its defaults and with one factory preset,
+# against corvane-render given that preset's port values as options.
 #   tests/plugin/hosts/audacity_test.sh VST2_LIBRARY LV2_BUNDLE CORVANE_RENDER WORK_DIR
 # Runs under with_xvfb.sh, which sets DISPLAY. WORK_DIR must not be below /tmp.
 set -u
@@ -200,17 +201,39 @@ nulls() { # audacity.wav reference.wav
     local peak
     peak=$(sox -m -v 1 "$1" -v -1 "$work/trimmed.wav" -n stat 2>&1 | sed -n 's/^Maximum amplitude: *//p')
     echo "    peak difference $peak"
-    awk -v p="$peak" 'BEGIN { exit !(p <= 1e-6) }'
+    [ -n "$peak" ] && awk -v p="$peak" 'BEGIN { exit !(p <= 1e-6) }'
 }
 differs() { ! nulls "$@" > /dev/null; }
 
 "$render" --quiet --preset "$work/settings.opreset" "$work/in.wav" "$work/reference.wav"
 "$render" --quiet "$work/in.wav" "$work/reference-defaults.wav"
 
+# A factory preset's port values, as corvane-render's options: a symbol's '_' is the option's
+# '-', and Type's number is the plate the bundle's scale point names.
+factory_preset="Ballad Vocal Plate"
+preset_options() {
+    local uri
+    uri=$(awk -v label="rdfs:label \"$factory_preset\" ;" '/^</ { subject = $1 } index ($0, label) { print subject; exit }' "$lv2_bundle/presets.ttl")
+    awk -v uri="$uri" '
+        FILENAME ~ /dsp.ttl$/ { if (match ($0, /rdfs:label "[A-Za-z]+" ; rdf:value [0-9.]+/)) {
+                                    split (substr ($0, RSTART, RLENGTH), f, "\"")
+                                    n = split ($0, w, " "); plate[w[n - 2] + 0] = tolower (f[2]) } next }
+        $1 == uri { on = 1 }
+        on && /lv2:symbol/ { symbol = $2; gsub (/[";]/, "", symbol) }
+        on && /pset:value/ { if (symbol == "type") printf "--type %s ", plate[$2 + 0]
+                             else { gsub (/_/, "-", symbol); printf "--%s %s ", symbol, $2 } }
+        on && /state:state/ { exit }' "$lv2_bundle/dsp.ttl" "$lv2_bundle/presets.ttl"
+}
+options=$(preset_options)
+echo "corvane-render options for \"$factory_preset\": $options"
+# shellcheck disable=SC2086
+"$render" --quiet $options "$work/in.wav" "$work/reference-factory.wav"
+
 # Each format: the command that applies it, the reference it must null against, and what that
 # reference was rendered with.
 cases=("vst2|Corvane: \"Use Preset=User Preset:Audacity test\"|reference|the preset's settings"
-       "lv2|Corvane:|reference-defaults|the defaults")
+       "lv2|Corvane:|reference-defaults|the defaults"
+       "lv2|Corvane: \"Use Preset=Factory Preset:$factory_preset\"|reference-factory|the factory preset's port values")
 started=$SECONDS
 for case in "${cases[@]}"; do
     IFS='|' read -r format command reference what <<< "$case"
