@@ -50,6 +50,7 @@ PlateProcessor::PlateProcessor()
         setNormalised (i, defaultNormalised (i));
     takePendingChanges();
     engine.clear();
+    engine.clearLater(); // as after prepare: the first sound starts from the settings of then
     restTailSeconds = tailSeconds();
 }
 
