@@ -483,7 +483,7 @@ int render (const Options& o)
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juce; // the processor posts change messages
+    juce::ScopedJuceInitialiser_GUI juce; // the processor is JUCE's
     std::vector<std::string> args (argv + 1, argv + argc);
 
     for (const auto& a : args)

@@ -38,25 +38,5 @@ juce::MemoryBlock programFile (const corvane::FactoryPreset& p)
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juce; // the processor posts change messages
-    juce::File out;
-    std::vector<corvane::FactoryPreset> presets;
-    if (const int status = corvane::readToolArguments (argc, argv, "corvane-vst2-presets", out, presets))
-        return status;
-    for (const auto& p : presets)
-    {
-        const auto file = out.getChildFile (p.folder).getChildFile (p.name + ".fxp");
-        const auto data = programFile (p);
-        juce::MemoryBlock existing;
-        // Rewritten only when different, so installs and packages are not refreshed for nothing.
-        if (file.loadFileAsData (existing) && existing == data)
-            continue;
-        if (! file.getParentDirectory().createDirectory() || ! file.replaceWithData (data.getData(), data.getSize()))
-        {
-            std::cerr << "corvane-vst2-presets: cannot write " << file.getFullPathName() << "\n";
-            return 1;
-        }
-    }
-    std::cout << presets.size() << " VST 2 programs in " << out.getFullPathName() << "\n";
-    return 0;
+    return corvane::writeFactoryPresetFiles (argc, argv, "corvane-vst2-presets", ".fxp", "VST 2 programs", programFile);
 }

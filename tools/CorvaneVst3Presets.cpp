@@ -78,25 +78,5 @@ juce::MemoryBlock presetFile (const corvane::FactoryPreset& p)
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juce; // the processor posts change messages
-    juce::File out;
-    std::vector<corvane::FactoryPreset> presets;
-    if (const int status = corvane::readToolArguments (argc, argv, "corvane-vst3-presets", out, presets))
-        return status;
-    for (const auto& p : presets)
-    {
-        const auto file = out.getChildFile (p.folder).getChildFile (p.name + ".vstpreset");
-        const auto data = presetFile (p);
-        juce::MemoryBlock existing;
-        // Rewritten only when different, so installs and packages are not refreshed for nothing.
-        if (file.loadFileAsData (existing) && existing == data)
-            continue;
-        if (! file.getParentDirectory().createDirectory() || ! file.replaceWithData (data.getData(), data.getSize()))
-        {
-            std::cerr << "corvane-vst3-presets: cannot write " << file.getFullPathName() << "\n";
-            return 1;
-        }
-    }
-    std::cout << presets.size() << " VST3 presets in " << out.getFullPathName() << "\n";
-    return 0;
+    return corvane::writeFactoryPresetFiles (argc, argv, "corvane-vst3-presets", ".vstpreset", "VST3 presets", presetFile);
 }

@@ -63,7 +63,7 @@ inline bool readFactoryPresets (const juce::File& root, std::vector<FactoryPrese
 
 // The front both preset tools share: `tool FACTORY_FOLDER OUTPUT_FOLDER`, the output folder made
 // and the presets read. Returns 0 with `out` and `presets` filled, or the exit status after
-// saying on stderr what was wrong. Needs JUCE initialised (the processor posts messages).
+// saying on stderr what was wrong. Needs JUCE initialised (the processor is JUCE's).
 inline int readToolArguments (int argc, char** argv, const char* tool, juce::File& out, std::vector<FactoryPreset>& presets)
 {
     if (argc != 3)
@@ -85,6 +85,34 @@ inline int readToolArguments (int argc, char** argv, const char* tool, juce::Fil
         std::cerr << error << "\n";
         return 1;
     }
+    return 0;
+}
+
+// A preset tool's whole run: each factory preset written as `encode` makes it, into a folder per
+// library folder, named after the preset with `extension`. Files already so are left alone, so
+// installs and packages are not refreshed for nothing.
+template <typename Encode>
+int writeFactoryPresetFiles (int argc, char** argv, const char* tool, const char* extension, const char* what, Encode encode)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    juce::File out;
+    std::vector<FactoryPreset> presets;
+    if (const int status = readToolArguments (argc, argv, tool, out, presets))
+        return status;
+    for (const auto& p : presets)
+    {
+        const auto file = out.getChildFile (p.folder).getChildFile (p.name + extension);
+        const juce::MemoryBlock data = encode (p);
+        juce::MemoryBlock existing;
+        if (file.loadFileAsData (existing) && existing == data)
+            continue;
+        if (! file.getParentDirectory().createDirectory() || ! file.replaceWithData (data.getData(), data.getSize()))
+        {
+            std::cerr << tool << ": cannot write " << file.getFullPathName() << "\n";
+            return 1;
+        }
+    }
+    std::cout << presets.size() << " " << what << " in " << out.getFullPathName() << "\n";
     return 0;
 }
 
