@@ -19,7 +19,6 @@
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
-#include <lv2/atom/forge.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
@@ -149,7 +148,6 @@ public:
             }
             else if (lilv_port_is_a (plugin, port, atomClass))
             {
-                (isInput ? atomInPort : atomOutPort) = (int) i;
                 lilv_instance_connect_port (instance, i, isInput ? (void*) atomIn : (void*) atomOut);
             }
             else
@@ -208,11 +206,6 @@ public:
             lilv_instance_run (instance, (uint32_t) blockSize);
             if (workPending)
                 doWork();
-            if (eventsPending)
-            {
-                clearEvents();
-                eventsPending = false;
-            }
             pos += block;
         }
     }
@@ -279,8 +272,7 @@ private:
     std::vector<float> audio[4]; // in L, in R, out L, out R
     alignas (8) uint8_t atomIn[16384] {};
     alignas (8) uint8_t atomOut[16384] {};
-    int atomInPort = -1, atomOutPort = -1;
-    bool stereo = false, eventsPending = false;
+    bool stereo = false;
 
     LV2_Worker_Schedule schedule { this, &Plugin::scheduleWork };
     LV2_Feature workerFeature {};
@@ -624,7 +616,6 @@ int main (int argc, char** argv)
                 fail (1, "Dragonfly Plate gives silence or non-finite output");
         }
 
-
         std::map<std::uint64_t, std::string> fingerprints;
         if (status == 0)
         {
@@ -633,7 +624,6 @@ int main (int argc, char** argv)
                          settings.rate, settings.block, audioSeconds, settings.rounds);
             std::printf ("%-12s %10s %16s %8s\n", "Type", "Corvane", "Dragonfly Plate", "Ratio");
         }
-
 
         for (int t : types)
         {

@@ -76,7 +76,26 @@ struct Bench
             evict[i] = (char) (evict[i] + 1);
     }
 
-    double budgetMicros() const { return 1.0e6 * kBlock / rate; }
+    // The blocks of sound that follow, with the caches cold. At high rates a frame block spans
+    // two host blocks, so the tank first runs in the second: four are timed.
+    void coldBlocks (std::vector<double>& micros)
+    {
+        evictCaches();
+        for (int i = 0; i < 4; ++i)
+            micros.push_back (block (true));
+    }
+
+    // One block of sound timed after each of `tries` changes, with some sound between them.
+    template <typename Change>
+    void afterEachChange (std::vector<double>& micros, int tries, Change change)
+    {
+        for (int t = 0; t < tries; ++t)
+        {
+            play (50, true);
+            change (t);
+            micros.push_back (block (true));
+        }
+    }
 };
 
 struct Moment
@@ -97,7 +116,8 @@ void print (const Moment& m, double budget)
 
 void run (double rate, int tries)
 {
-    std::printf ("%.0f Hz, %d-sample blocks: budget %.1f us\n", rate, kBlock, 1.0e6 * kBlock / rate);
+    const double budget = 1.0e6 * kBlock / rate;
+    std::printf ("%.0f Hz, %d-sample blocks: budget %.1f us\n", rate, kBlock, budget);
     std::vector<Moment> moments;
 
     {
@@ -116,9 +136,7 @@ void run (double rate, int tries)
         for (int t = 0; t < tries; ++t)
         {
             b.play (20, true);
-            b.evictCaches();
-            for (int i = 0; i < 4; ++i)
-                m.micros.push_back (b.block (true));
+            b.coldBlocks (m.micros);
         }
         moments.push_back (m);
     }
@@ -131,23 +149,14 @@ void run (double rate, int tries)
         {
             b.play (200, true);
             b.play (restBlocks, false);
-            b.evictCaches();
-            // At high rates a frame block spans two host blocks: the tank first runs in the
-            // second.
-            for (int i = 0; i < 4; ++i)
-                m.micros.push_back (b.block (true));
+            b.coldBlocks (m.micros);
         }
         moments.push_back (m);
     }
     {
         Bench b (rate, corvane::kChrome, 0.5f);
         Moment m { "a Type change (rebuilds the plate)", {} };
-        for (int t = 0; t < tries; ++t)
-        {
-            b.play (50, true);
-            b.p.setParameter (corvane::kType, ((float) (t % 12) + 1.5f) / 24.0f);
-            m.micros.push_back (b.block (true));
-        }
+        b.afterEachChange (m.micros, tries, [&] (int t) { b.p.setParameter (corvane::kType, ((float) (t % 12) + 1.5f) / 24.0f); });
         moments.push_back (m);
     }
     for (const bool restore : { false, true })
@@ -198,17 +207,12 @@ void run (double rate, int tries)
         // A host that changes the rate without preparing again: the plate is rebuilt.
         Bench b (rate, corvane::kChrome, 0.5f);
         Moment m { "a sample-rate change (rebuilds the plate)", {} };
-        for (int t = 0; t < tries; ++t)
-        {
-            b.play (50, true);
-            b.p.setRateAndBufferSizeDetails (t % 2 == 0 ? rate / 2.0 : rate, kBlock);
-            m.micros.push_back (b.block (true));
-        }
+        b.afterEachChange (m.micros, tries, [&] (int t) { b.p.setRateAndBufferSizeDetails (t % 2 == 0 ? rate / 2.0 : rate, kBlock); });
         moments.push_back (m);
     }
 
     for (const auto& m : moments)
-        print (m, 1.0e6 * kBlock / rate);
+        print (m, budget);
 }
 } // namespace
 

@@ -24,7 +24,6 @@ juce_add_plugin(Corvane
     EDITOR_WANTS_KEYBOARD_FOCUS FALSE
     VST2_CATEGORY kPlugCategEffect
     VST3_CATEGORIES Fx Reverb
-    LV2URI ${CORVANE_LV2_URI}
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
 juce_generate_juce_header(Corvane)
@@ -46,7 +45,6 @@ target_include_directories(Corvane PUBLIC
 target_compile_definitions(Corvane
     PUBLIC
         JucePlugin_PreferredChannelConfigurations={2,2},{1,2},{1,1}
-        JucePlugin_LV2URI="${CORVANE_LV2_URI}"
         JUCE_VST3_CAN_REPLACE_VST2=0
         JUCE_WEB_BROWSER=0
         JUCE_USE_CURL=0

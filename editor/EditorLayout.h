@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EditorSize.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 // Where everything sits in the editor, at its base size of 825 x 435. Every box is scaled by
@@ -8,8 +10,8 @@ namespace corvane::layout
 {
 constexpr int baseWidth = 825;
 constexpr int baseHeight = 435;
-constexpr int minWidth = 550, minHeight = 290;
-constexpr int maxWidth = 1237, maxHeight = 652;
+constexpr int minWidth = kMinEditorWidth, minHeight = kMinEditorHeight;
+constexpr int maxWidth = kMaxEditorWidth, maxHeight = kMaxEditorHeight;
 constexpr double aspectRatio = 1.8965517282485962; // 825 / 435
 constexpr int cornerSize = 16;
 

@@ -51,6 +51,15 @@ struct ParamSpec
     // Recomputes `value` from `normalised` with the given curve.
     void updateFromNormalised (int curveKind);
 
+    // The plain value a normalised value maps to, leaving this record as it is.
+    float plainFor (float normalisedValue) const
+    {
+        ParamSpec p = *this;
+        p.normalised = normalisedValue;
+        p.updateFromNormalised (p.curve);
+        return p.value;
+    }
+
     // Maps a plain value (clamped to the range) to 0..1.
     float toNormalised (float plain) const;
 };

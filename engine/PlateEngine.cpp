@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace corvane
 {
@@ -157,11 +158,9 @@ void PlateEngine::measureLineNeeds (float rate, int* needs)
 
 void PlateEngine::clear()
 {
-    clearLines (0, 0);
-    clearState();
-    clearingLine = -1;
-    clearPending = false;
-    linesWritten = false;
+    clearingLine = 0;
+    clearingOffset = 0;
+    finishClear();
 }
 
 void PlateEngine::clearLater()
@@ -173,61 +172,43 @@ void PlateEngine::clearLater()
 
 void PlateEngine::finishClear()
 {
-    if (clearingLine >= 0)
-        clearLines (clearingLine, clearingOffset);
+    clearSome (std::numeric_limits<int>::max());
     clearState();
-    clearingLine = -1;
     clearPending = false;
-    linesWritten = false;
 }
 
 bool PlateEngine::clearSome (int samples)
 {
     while (clearingLine >= 0 && samples > 0)
     {
-        if (clearingLine == kNumLines)
+        int done = 0, length = 0;
+        if (clearingLine < kNumLines)
         {
-            const int total = (int) dispersionState.size();
-            const int to = std::min (total, clearingOffset + samples);
-            std::fill (dispersionState.data() + clearingOffset, dispersionState.data() + to, 0.0f);
-            samples -= to - clearingOffset;
-            clearingOffset = to;
-            if (to == total)
+            DelayLine& line = lineAt (clearingLine);
+            if (clearingOffset == 0)
+                line.clearReadState();
+            done = line.clearMemory (clearingOffset, samples) - clearingOffset;
+            length = line.activeCapacity();
+        }
+        else
+        {
+            length = (int) dispersionState.size();
+            done = std::min (samples, length - clearingOffset);
+            std::fill_n (dispersionState.data() + clearingOffset, done, 0.0f);
+        }
+        samples -= done;
+        clearingOffset += done;
+        if (clearingOffset >= length)
+        {
+            clearingOffset = 0;
+            if (++clearingLine > kNumLines)
             {
                 clearingLine = -1;
                 linesWritten = false;
             }
-            continue;
-        }
-        DelayLine& line = lineAt (clearingLine);
-        if (clearingOffset == 0)
-            line.clearReadState();
-        const int to = line.clearMemory (clearingOffset, samples);
-        samples -= to - clearingOffset;
-        clearingOffset = to;
-        if (to >= line.activeCapacity())
-        {
-            ++clearingLine;
-            clearingOffset = 0;
         }
     }
     return clearingLine >= 0;
-}
-
-void PlateEngine::clearLines (int fromLine, int fromOffset)
-{
-    for (int i = fromLine; i < kNumLines; ++i)
-    {
-        DelayLine& line = lineAt (i);
-        if (i == fromLine && fromOffset > 0)
-            line.clearMemory (fromOffset, line.activeCapacity());
-        else
-            line.clear();
-    }
-    if (fromLine < kNumLines || fromOffset == 0)
-        dispersionState.zero();
-    else
-        std::fill (dispersionState.data() + fromOffset, dispersionState.data() + dispersionState.size(), 0.0f);
 }
 
 void PlateEngine::clearState()

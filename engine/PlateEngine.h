@@ -162,9 +162,8 @@ private:
     bool clearPending = false;
     // Whether a block has run since the lines were last zeroed.
     bool linesWritten = false;
+    // Zeroes what the lines still hold, then the rest of the state.
     void finishClear();
-
-    void clearLines (int fromLine, int fromOffset);
     void clearState();
 
     void mixWithWet (const float* inL, const float* inR, float* outL, float* outR, int n, float* ioL, float* ioR);

@@ -45,12 +45,11 @@ PlateProcessor::PlateProcessor()
     for (auto& value : published)
         value.store (-1.0f, std::memory_order_relaxed); // never set: the first value is a change
 
-    engine.prepare (48000);
+    // The engine holds 48 kHz lines from its construction; no audio runs yet, so each default
+    // reaches it at once, through the path a host's change takes.
     for (int i = 0; i < kNumParams; ++i)
         setNormalised (i, defaultNormalised (i));
-    takePendingChanges();
-    engine.clear();
-    engine.clearLater(); // as after prepare: the first sound starts from the settings of then
+    beginRest(); // nothing has run, so there is nothing to zero
     restTailSeconds = tailSeconds();
 }
 
@@ -89,10 +88,7 @@ float PlateProcessor::plainValue (int index) const
 {
     if (index < 0 || index >= kNumParams)
         return 0.0f;
-    ParamSpec spec = mapping[index];
-    spec.normalised = normalised (index);
-    spec.updateFromNormalised (spec.curve);
-    return spec.value;
+    return mapping[index].plainFor (normalised (index));
 }
 
 int PlateProcessor::selectedType() const { return plateTypeFromPlain (plainValue (kType)); }
@@ -131,10 +127,9 @@ void PlateProcessor::prepare (int hostRateHz)
     resetRequested.store (false, std::memory_order_relaxed);
     engine.prepare (hostRateHz);
     engine.clear();
-    // A change taken during the rest that follows starts at the first sound from its target,
-    // as after any later rest, not gliding there: hosts set values after activating.
-    engine.clearLater();
-    resting = true;
+    // Rests like any rest, so a change taken before the first sound starts there from its
+    // target rather than gliding to it: hosts set values after activating.
+    beginRest();
     restTailSeconds = tailSeconds();
     audioRuns.store (true, std::memory_order_release);
 }

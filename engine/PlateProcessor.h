@@ -13,9 +13,9 @@ namespace corvane
 // from any thread; they are published at once and, while audio runs (from prepare to
 // release), reach the engine at the start of the next block, on the audio thread, so the
 // engine has one writer and the audio thread never waits for another. While no audio runs
-// they reach it at once, so the tail a host asks for follows them. The plate rests after a silence as long as the longest tail in force since
-// the last sound, clearing its lines while it rests, so the next sound starts as after a
-// reset at the cost of an ordinary block.
+// they reach it at once, so the tail a host asks for follows them. The plate rests after a
+// silence as long as the longest tail in force since the last sound, clearing its lines while
+// it rests, so the next sound starts as after a reset at the cost of an ordinary block.
 class PlateProcessor
 {
 public:

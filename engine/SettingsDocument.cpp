@@ -124,6 +124,16 @@ void trimFraction (std::string& text)
         text.pop_back();
 }
 
+// Steps past a leading sign; true when it was a minus.
+template <typename String>
+bool skipSign (const String& text, std::size_t& at)
+{
+    const bool negative = at < text.size() && text[at] == '-';
+    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+        ++at;
+    return negative;
+}
+
 std::string withoutExtraDigits (std::string text)
 {
     const auto e = text.find ('e');
@@ -137,9 +147,7 @@ std::string withoutExtraDigits (std::string text)
     trimFraction (mantissa);
 
     std::size_t digits = e + 1;
-    const bool negative = text[digits] == '-';
-    if (text[digits] == '-' || text[digits] == '+')
-        ++digits;
+    const bool negative = skipSign (text, digits);
     while (digits < text.size() && text[digits] == '0')
         ++digits;
 
@@ -303,20 +311,23 @@ long distanceTo (const Text& text, std::size_t from, std::string_view word)
 }
 
 // `at` is just past a '&': one of the five named entities or a character reference to a
-// non-zero code point, of at most eight digits.
-bool skipReference (const Text& text, std::size_t& at)
+// non-zero code point, of at most eight digits. Returns the character with `at` past the ';'.
+std::optional<char32_t> readReference (const Text& text, std::size_t& at)
 {
-    for (std::string_view name : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+    const std::pair<std::string_view, char> named[] = {
+        { "amp;", '&' }, { "quot;", '"' }, { "apos;", '\'' }, { "lt;", '<' }, { "gt;", '>' }
+    };
+    for (const auto& [name, c] : named)
     {
         if (matchesAt (text, at, name, true))
         {
             at += name.size();
-            return true;
+            return (char32_t) c;
         }
     }
 
     if (text[at] != '#')
-        return false;
+        return std::nullopt;
     ++at;
 
     const bool hex = upper (text[at]) == 'X';
@@ -334,9 +345,9 @@ bool skipReference (const Text& text, std::size_t& at)
     }
 
     if (digits == 0 || digits > 8 || text[at] != ';' || code <= 0 || code > 0x10ffff)
-        return false;
+        return std::nullopt;
     ++at;
-    return true;
+    return (char32_t) code;
 }
 
 // Our documents hold one element and perhaps the declaration: no DOCTYPE (whose entities could
@@ -352,7 +363,7 @@ bool isPlainDocumentText (const Text& text)
             if (++tags > kMaxTags || matchesAt (text, at, "!DOCTYPE", true))
                 return false;
         }
-        else if (c == '&' && ! skipReference (text, at))
+        else if (c == '&' && ! readReference (text, at))
         {
             return false;
         }
@@ -364,6 +375,13 @@ bool isPlainDocumentText (const Text& text)
     return end > 0 && text[end - 1] == '>';
 }
 
+bool equalsAscii (const std::u32string& text, std::string_view ascii)
+{
+    return text.size() == ascii.size()
+        && std::equal (ascii.begin(), ascii.end(), text.begin(),
+                       [] (char a, char32_t b) { return (char32_t) (unsigned char) a == b; });
+}
+
 struct Element
 {
     std::u32string tag;
@@ -372,9 +390,7 @@ struct Element
     const std::string* find (std::string_view name) const
     {
         for (const auto& [attributeName, value] : attributes)
-            if (attributeName.size() == name.size()
-                && std::equal (name.begin(), name.end(), attributeName.begin(),
-                               [] (char a, char32_t b) { return (char32_t) (unsigned char) a == b; }))
+            if (equalsAscii (attributeName, name))
                 return &value;
         return nullptr;
     }
@@ -506,28 +522,7 @@ private:
     void expandReference (std::string& value)
     {
         ++at;
-        const std::pair<std::string_view, char> named[] = {
-            { "amp;", '&' }, { "quot;", '"' }, { "apos;", '\'' }, { "lt;", '<' }, { "gt;", '>' }
-        };
-        for (const auto& [name, c] : named)
-        {
-            if (matchesAt (text, at, name, true))
-            {
-                at += name.size();
-                value += c;
-                return;
-            }
-        }
-
-        ++at; // '#'
-        const bool hex = upper (text[at]) == 'X';
-        if (hex)
-            ++at;
-        char32_t code = 0;
-        for (; text[at] != ';'; ++at)
-            code = code * (hex ? 16 : 10) + (char32_t) (hex ? hexValue (text[at]) : (int) (text[at] - '0'));
-        ++at;
-        appendUtf8 (value, code);
+        appendUtf8 (value, *readReference (text, at));
     }
 
     // A zero straight after the opening quote (or a reference) ends the reading there, as the
@@ -618,6 +613,15 @@ std::u32string trimmed (std::string_view value)
     return text.substr (start, end - start);
 }
 
+// Steps past a run of digits; returns how many.
+int skipDigits (const std::u32string& text, std::size_t& at)
+{
+    const auto start = at;
+    while (at < text.size() && isDigit (text[at]))
+        ++at;
+    return (int) (at - start);
+}
+
 // A plain decimal number with at most four exponent digits: nothing else may follow, and long
 // digit runs are refused before any arithmetic.
 bool isPlainNumber (const std::u32string& text, bool integer)
@@ -627,26 +631,18 @@ bool isPlainNumber (const std::u32string& text, bool integer)
 
     std::size_t p = 0;
     auto at = [&] (std::size_t i) { return i < text.size() ? text[i] : 0; };
-    if (at (p) == '+' || at (p) == '-')
-        ++p;
+    skipSign (text, p);
 
-    int digits = 0;
-    for (; isDigit (at (p)); ++p)
-        ++digits;
+    int digits = skipDigits (text, p);
     if (! integer && at (p) == '.')
-        for (++p; isDigit (at (p)); ++p)
-            ++digits;
+        digits += skipDigits (text, ++p);
     if (digits == 0)
         return false;
 
     if (! integer && (at (p) == 'e' || at (p) == 'E'))
     {
-        ++p;
-        if (at (p) == '+' || at (p) == '-')
-            ++p;
-        int exponentDigits = 0;
-        for (; isDigit (at (p)); ++p)
-            ++exponentDigits;
+        skipSign (text, ++p);
+        const int exponentDigits = skipDigits (text, p);
         if (exponentDigits == 0 || exponentDigits > 4)
             return false;
     }
@@ -661,11 +657,9 @@ double readNumber (const std::u32string& text)
     constexpr int kKeptDigits = 18;
     std::string kept;
     std::size_t p = 0;
-    const bool negative = text[p] == '-';
+    const bool negative = skipSign (text, p);
     if (negative)
         kept += '-';
-    if (text[p] == '+' || text[p] == '-')
-        ++p;
 
     int significant = 0, droppedIntegerDigits = 0;
     bool point = false, anyDigit = false;
@@ -703,10 +697,7 @@ double readNumber (const std::u32string& text)
     int exponent = droppedIntegerDigits;
     if (p < text.size()) // the exponent, which the text was checked to hold
     {
-        ++p;
-        const bool negativeExponent = text[p] == '-';
-        if (text[p] == '+' || text[p] == '-')
-            ++p;
+        const bool negativeExponent = skipSign (text, ++p);
         int written = 0;
         for (; p < text.size(); ++p)
             written = written * 10 + (int) (text[p] - '0');
@@ -751,52 +742,52 @@ double readNumber (const std::u32string& text)
     return value;
 }
 
-std::optional<double> readNormalised (const std::string* value)
+// A present field's text without surrounding blanks, when that is a plain number.
+std::optional<std::u32string> plainNumberText (const std::string* value, bool integer)
 {
     if (value == nullptr)
         return std::nullopt;
+    auto text = trimmed (*value);
+    if (! isPlainNumber (text, integer))
+        return std::nullopt;
+    return text;
+}
 
-    const auto text = trimmed (*value);
-    if (! isPlainNumber (text, false))
+std::optional<double> readNormalised (const std::string* value)
+{
+    const auto text = plainNumberText (value, false);
+    if (! text)
         return std::nullopt;
 
-    const double number = readNumber (text);
+    const double number = readNumber (*text);
     if (! std::isfinite (number))
         return std::nullopt;
-    return number < 0.0 ? 0.0 : (1.0 < number ? 1.0 : number);
+    // Keeps a -0.0 as read, as the earlier reader did.
+    return std::clamp (number, 0.0, 1.0);
 }
 
 std::optional<int> readWholeNumber (const std::string* value)
 {
-    if (value == nullptr)
-        return std::nullopt;
-
-    const auto text = trimmed (*value);
-    if (! isPlainNumber (text, true) || text.size() > 12)
+    const auto text = plainNumberText (value, true);
+    if (! text || text->size() > 12)
         return std::nullopt;
 
     std::size_t p = 0;
-    const bool negative = text[p] == '-';
-    if (text[p] == '+' || text[p] == '-')
-        ++p;
+    const bool negative = skipSign (*text, p);
     std::int64_t number = 0;
-    for (; p < text.size(); ++p)
-        number = number * 10 + (text[p] - '0');
+    for (; p < text->size(); ++p)
+        number = number * 10 + ((*text)[p] - '0');
     if (negative)
         number = -number;
 
-    constexpr std::int64_t lowest = std::numeric_limits<int>::min(), highest = std::numeric_limits<int>::max();
-    return (int) (number < lowest ? lowest : (number > highest ? highest : number));
+    return (int) std::clamp<std::int64_t> (number, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
 }
 
 // The first character past blanks: 1, t, y (either case for the letters) mean on.
 bool readSwitch (const std::string& value)
 {
-    const auto text = decodeAll (value);
-    std::size_t p = 0;
-    while (p < text.size() && isSpace (text[p]))
-        ++p;
-    const char32_t c = p < text.size() ? text[p] : 0;
+    const auto text = trimmed (value);
+    const char32_t c = text.empty() ? 0 : text[0];
     return c == '1' || c == 't' || c == 'y' || c == 'T' || c == 'Y';
 }
 
@@ -811,9 +802,7 @@ std::optional<SettingsDocument> readDocumentText (std::string_view utf8)
         return std::nullopt;
 
     SettingsDocument doc;
-    doc.ours = element->tag.size() == kTag.size()
-            && std::equal (kTag.begin(), kTag.end(), element->tag.begin(),
-                           [] (char a, char32_t b) { return (char32_t) a == b; });
+    doc.ours = equalsAscii (element->tag, kTag);
     if (doc.ours)
     {
         if (const auto* version = element->find ("pluginVersion"))
@@ -832,9 +821,16 @@ std::optional<SettingsDocument> readDocumentText (std::string_view utf8)
     return doc;
 }
 
-std::optional<SettingsDocument> oursOnly (std::optional<SettingsDocument> doc)
+// A state chunk keeps a foreign element's window fields; preset text must be ours.
+enum class Foreign { accepted, refused };
+
+std::optional<SettingsDocument> readDocumentBytes (const void* data, std::size_t size, Foreign foreign)
 {
-    if (doc && ! doc->ours)
+    const auto text = textFromUtf8 (data, size);
+    if (! text)
+        return std::nullopt;
+    auto doc = readDocumentText (*text);
+    if (doc && ! doc->ours && foreign == Foreign::refused)
         return std::nullopt;
     return doc;
 }
@@ -895,10 +891,7 @@ std::optional<SettingsDocument> readStateChunk (const void* data, std::size_t si
         return std::nullopt;
 
     // A length beyond the data takes what is there, as JUCE's reader did.
-    const auto text = textFromUtf8 (bytes + 8, std::min (size - 8, (std::size_t) length));
-    if (! text)
-        return std::nullopt;
-    return readDocumentText (*text);
+    return readDocumentBytes (bytes + 8, std::min (size - 8, (std::size_t) length), Foreign::accepted);
 }
 
 std::optional<SettingsDocument> readPresetFile (const void* data, std::size_t size)
@@ -913,18 +906,12 @@ std::optional<SettingsDocument> readPresetFile (const void* data, std::size_t si
         size -= 3;
     }
 
-    const auto text = textFromUtf8 (bytes, size);
-    if (! text)
-        return std::nullopt;
-    return oursOnly (readDocumentText (*text));
+    return readDocumentBytes (bytes, size, Foreign::refused);
 }
 
 std::optional<SettingsDocument> readPresetText (std::string_view utf8)
 {
-    const auto text = textFromUtf8 (utf8.data(), utf8.size());
-    if (! text)
-        return std::nullopt;
-    return oursOnly (readDocumentText (*text));
+    return readDocumentBytes (utf8.data(), utf8.size(), Foreign::refused);
 }
 
 } // namespace corvane

@@ -24,8 +24,8 @@ Corvane::Corvane()
     // path a host's change takes.
     presetName = "Default";
     setLatencySamples (0);
-    uiWidth = 825;
-    uiHeight = 435;
+    uiWidth = kDefaultEditorWidth;
+    uiHeight = kDefaultEditorHeight;
     mixLock = false;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EditorSize.h"
 #include "PlateProcessor.h"
 #include "SharedText.h"
 
@@ -73,10 +74,13 @@ public:
     bool loadPresetFromString (const juce::String& text);
     // The current settings as one line of document text (clipboard copy).
     void getPresetAsString (juce::String& text);
+    // The current settings in a state chunk's form but without the window fields, as the
+    // factory preset tools hand a preset to hosts.
+    std::string presetStateChunk();
 
     // The editor's size limits; a restored size is kept within them.
-    static constexpr int minEditorWidth = 550, maxEditorWidth = 1237;
-    static constexpr int minEditorHeight = 290, maxEditorHeight = 652;
+    static constexpr int minEditorWidth = corvane::kMinEditorWidth, maxEditorWidth = corvane::kMaxEditorWidth;
+    static constexpr int minEditorHeight = corvane::kMinEditorHeight, maxEditorHeight = corvane::kMaxEditorHeight;
 
     // Counts changes the editor should show: parameters, a restored state. The editor polls
     // it, as nothing may post a message from the audio thread.
@@ -87,8 +91,8 @@ public:
     corvane::PlateEngine& engine = core.engine;
     // Written by the editor, a state restore or a preset load, which hosts may run on
     // different threads; read by all of them.
-    std::atomic<int> uiWidth { 825 };
-    std::atomic<int> uiHeight { 435 };
+    std::atomic<int> uiWidth { corvane::kDefaultEditorWidth };
+    std::atomic<int> uiHeight { corvane::kDefaultEditorHeight };
     std::atomic<bool> mixLock { false };
     SharedText presetName { "Default" };
 

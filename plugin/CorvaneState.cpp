@@ -50,10 +50,13 @@ void applyPreset (Corvane& processor, const SettingsDocument& doc)
         apply (kMix);
 }
 
-// An editor size outside the editor's limits would give it a zero or enormous scale.
-int editorSize (std::optional<int> stored, int current, int lowest, int highest)
+// A preset that was not read changes nothing.
+bool applyIfRead (Corvane& processor, const std::optional<SettingsDocument>& doc)
 {
-    return stored ? juce::jlimit (lowest, highest, *stored) : current;
+    if (! doc)
+        return false;
+    applyPreset (processor, *doc);
+    return true;
 }
 
 // Replaces `target` with `written` in one step, so a reader sees the old file or the new one.
@@ -96,8 +99,10 @@ void Corvane::setStateInformation (const void* data, int sizeInBytes)
     // Taken whatever the element: they describe the window, not the sound, and a foreign
     // document's parameters have already been passed over.
     mixLock = doc->mixLock.value_or (false);
-    uiWidth = editorSize (doc->uiWidth, uiWidth, minEditorWidth, maxEditorWidth);
-    uiHeight = editorSize (doc->uiHeight, uiHeight, minEditorHeight, maxEditorHeight);
+    if (doc->uiWidth)
+        uiWidth = editorWidthWithin (*doc->uiWidth);
+    if (doc->uiHeight)
+        uiHeight = editorHeightWithin (*doc->uiHeight);
     core.noteChange();
 }
 
@@ -132,25 +137,22 @@ bool Corvane::loadPresetFile (const juce::File& file)
     if (! in.openedOk() || in.readIntoMemoryBlock (bytes, kMaxPresetFileBytes) == 0)
         return false;
 
-    const auto doc = readPresetFile (bytes.getData(), bytes.getSize());
-    if (! doc)
-        return false;
-    applyPreset (*this, *doc);
-    return true;
+    return applyIfRead (*this, readPresetFile (bytes.getData(), bytes.getSize()));
 }
 
 bool Corvane::loadPresetFromString (const juce::String& text)
 {
-    const auto doc = readPresetText (text.toStdString());
-    if (! doc)
-        return false;
-    applyPreset (*this, *doc);
-    return true;
+    return applyIfRead (*this, readPresetText (text.toStdString()));
 }
 
 void Corvane::getPresetAsString (juce::String& text)
 {
     text = fromUtf8 (writeClipboardText (createDocument (*this)));
+}
+
+std::string Corvane::presetStateChunk()
+{
+    return writeStateChunk (createDocument (*this));
 }
 
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE

@@ -9,6 +9,7 @@
 #include "SettingsDocument.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -82,14 +83,9 @@ std::string slug (const std::string& text)
 }
 
 // The plain value a port shows for a normalised value, as the engine computes it.
-float plainFor (const ParamSpec (&table)[kNumParams], int index, double normalised)
+float portValueFor (const ParamSpec (&table)[kNumParams], int index, double normalised)
 {
-    ParamSpec spec = table[index];
-    spec.normalised = (float) normalised;
-    spec.updateFromNormalised (spec.curve);
-    if (index == kType)
-        return (float) (plateTypeFromPlain (spec.value) + 1);
-    return spec.value;
+    return lv2::portValue (index, table[index].plainFor ((float) normalised));
 }
 
 std::string portsText (const ParamSpec (&table)[kNumParams])
@@ -102,7 +98,7 @@ std::string portsText (const ParamSpec (&table)[kNumParams])
           << "        lv2:index " << i << " ;\n"
           << "        lv2:symbol \"" << p.symbol << "\" ;\n"
           << "        lv2:name \"" << p.name << "\" ;\n"
-          << "        lv2:default " << number (i == kType ? table[i].defaultValue : table[i].defaultValue) << " ;\n"
+          << "        lv2:default " << number (portValue (i, table[i].defaultValue)) << " ;\n"
           << "        lv2:minimum " << number (portMinimum (table[i], i)) << " ;\n"
           << "        lv2:maximum " << number (portMaximum (table[i], i)) << " ;\n";
         if (p.unitUri != nullptr)
@@ -168,8 +164,8 @@ bool readPresets (const fs::path& root, std::vector<Preset>& presets)
         }
         p.doc = *doc;
         std::string path;
-        for (const auto& part : fs::path (p.folder))
-            path += slug (part.string()) + ":";
+        for (const auto& level : fs::path (p.folder))
+            path += slug (level.string()) + ":";
         p.bankUri = p.folder.empty() ? std::string() : std::string (kPluginUri) + ":factory:" + path.substr (0, path.size() - 1);
         p.uri = std::string (kPluginUri) + ":factory:" + path + slug (p.name);
         if (! uris.insert (p.uri).second || ! names.insert (p.name).second)
@@ -265,7 +261,7 @@ int main (int argc, char** argv)
             const auto& value = p.doc.values[(std::size_t) i];
             const double normalised = value ? *value : (double) table[i].toNormalised (table[i].defaultValue);
             pst << (i == 0 ? " [\n" : " , [\n") << "        lv2:symbol \"" << kControlPorts[i].symbol << "\" ;\n"
-                << "        pset:value " << number (plainFor (table, i, normalised)) << "\n    ]";
+                << "        pset:value " << number (portValueFor (table, i, normalised)) << "\n    ]";
         }
         pst << " ;\n    state:state [\n        <" << kPresetNameUri << "> " << quoted (p.name) << "\n    ] .\n\n";
     }

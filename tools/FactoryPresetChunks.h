@@ -1,8 +1,8 @@
 #pragma once
 
 // The factory presets as the processor itself reads them, for the tools that hand them to
-// hosts in their own formats (LV2 presets, VST3 preset files). A file that is not a preset the
-// plug-in loads under its own name is an error: the build stops rather than ship it.
+// hosts in their own formats (VST3 preset files, VST 2 program files). A file that is not a
+// preset the plug-in loads under its own name is an error: the build stops rather than ship it.
 
 #include "Corvane.h"
 
@@ -44,12 +44,8 @@ inline bool readFactoryPresets (const juce::File& root, std::vector<FactoryPrese
             error = "presetName \"" + processor.presetName.get() + "\" is not the file's name";
         else
         {
-            juce::String text;
-            processor.getPresetAsString (text);
-            if (const auto xml = juce::parseXML (text))
-                juce::AudioProcessor::copyXmlToBinary (*xml, p.chunk);
-            else
-                error = "the processor wrote no document";
+            const auto chunk = processor.presetStateChunk();
+            p.chunk.replaceAll (chunk.data(), chunk.size());
         }
         if (error.isNotEmpty())
         {

@@ -24,12 +24,11 @@ add_executable(corvane-lv2-turtle ${CMAKE_SOURCE_DIR}/tools/CorvaneLv2Turtle.cpp
 target_include_directories(corvane-lv2-turtle PRIVATE ${CMAKE_SOURCE_DIR}/plugin/lv2)
 target_link_libraries(corvane-lv2-turtle PRIVATE corvane_engine)
 
-file(GLOB_RECURSE CORVANE_LV2_FACTORY_PRESETS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/presets/Factory/*.opreset)
 add_custom_command(OUTPUT ${CORVANE_LV2_BUNDLE_DIR}/manifest.ttl ${CORVANE_LV2_BUNDLE_DIR}/dsp.ttl
         ${CORVANE_LV2_BUNDLE_DIR}/ui.ttl ${CORVANE_LV2_BUNDLE_DIR}/presets.ttl
     COMMAND corvane-lv2-turtle ${PROJECT_VERSION} ${CMAKE_SOURCE_DIR}/presets/Factory ${CORVANE_LV2_BUNDLE_DIR}
     COMMAND ${CMAKE_COMMAND} -E copy ${CORVANE_FONT_LICENCE} ${CORVANE_LV2_BUNDLE_DIR}/
-    DEPENDS corvane-lv2-turtle ${CORVANE_LV2_FACTORY_PRESETS} ${CORVANE_FONT_LICENCE}
+    DEPENDS corvane-lv2-turtle ${CORVANE_FACTORY_PRESET_FILES} ${CORVANE_FONT_LICENCE}
     VERBATIM)
 add_custom_target(corvane_lv2_turtle DEPENDS ${CORVANE_LV2_BUNDLE_DIR}/manifest.ttl)
 add_dependencies(Corvane_LV2 corvane_lv2_turtle)

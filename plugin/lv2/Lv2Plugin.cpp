@@ -1,18 +1,15 @@
 // The LV2 plug-in: the block logic of every other format behind control ports in plain units.
 // No JUCE here, so a host loading the plug-in loads no GUI library with it.
 
+#include "EditorSize.h"
 #include "JuceBase64.h"
-#include "Lv2Ports.h"
+#include "Lv2Messages.h"
 #include "PlateProcessor.h"
 #include "SettingsDocument.h"
 
-#include <lv2/atom/atom.h>
-#include <lv2/atom/forge.h>
-#include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
-#include <lv2/patch/patch.h>
+#include <lv2/core/lv2_util.h>
 #include <lv2/state/state.h>
-#include <lv2/urid/urid.h>
 
 #include <algorithm>
 #include <atomic>
@@ -21,14 +18,13 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 
 using namespace corvane;
 using namespace corvane::lv2;
 
 namespace
 {
-// The editor's size limits (Corvane.h); a stored size outside them is brought inside.
-constexpr int kMinWidth = 550, kMaxWidth = 1237, kMinHeight = 290, kMaxHeight = 652;
 constexpr std::size_t kMaxNameBytes = 255;
 
 // What is saved besides the ports. Short enough to copy under a lock the audio thread only
@@ -37,7 +33,7 @@ struct Extras
 {
     char presetName[kMaxNameBytes + 1] = "Default";
     bool mixLock = false;
-    int uiWidth = 825, uiHeight = 435;
+    int uiWidth = kDefaultEditorWidth, uiHeight = kDefaultEditorHeight;
 
     void setName (const char* text, std::size_t length)
     {
@@ -47,32 +43,11 @@ struct Extras
     }
 };
 
-struct Urids
+// The messages' keys and types, and the key the JUCE-based LV2 saved its state under.
+struct Urids : MessageUrids
 {
-    LV2_URID atomString, atomBool, atomInt, atomObject, atomBlank, atomSequence, atomUrid;
-    LV2_URID patchSet, patchGet, patchProperty, patchValue;
-    LV2_URID presetName, mixLock, uiWidth, uiHeight, juceState;
-
-    explicit Urids (const LV2_URID_Map& m)
-    {
-        auto map = [&] (const char* uri) { return m.map (m.handle, uri); };
-        atomString = map (LV2_ATOM__String);
-        atomBool = map (LV2_ATOM__Bool);
-        atomInt = map (LV2_ATOM__Int);
-        atomObject = map (LV2_ATOM__Object);
-        atomBlank = map (LV2_ATOM__Blank);
-        atomSequence = map (LV2_ATOM__Sequence);
-        atomUrid = map (LV2_ATOM__URID);
-        patchSet = map (LV2_PATCH__Set);
-        patchGet = map (LV2_PATCH__Get);
-        patchProperty = map (LV2_PATCH__property);
-        patchValue = map (LV2_PATCH__value);
-        presetName = map (kPresetNameUri);
-        mixLock = map (kMixLockUri);
-        uiWidth = map (kUiWidthUri);
-        uiHeight = map (kUiHeightUri);
-        juceState = map (kJuceStateUri);
-    }
+    LV2_URID juceState;
+    explicit Urids (const LV2_URID_Map& m) : MessageUrids (m), juceState (m.map (m.handle, kJuceStateUri)) {}
 };
 
 struct Instance
@@ -104,13 +79,33 @@ struct Instance
     // restored state is not overwritten by ports the host left alone.
     float lastPort[kNumParams];
 
-    std::mutex extrasLock; // never waited for by the audio thread
+    // The audio thread only ever tries it, and the others never sleep on it (lockedExtras), so
+    // its unlock never has a sleeper to wake with a system call.
+    std::mutex extrasLock;
     Extras extras;
     // Audio thread: what the UI sent, waiting for the lock if save held it.
     Extras incoming;
     bool incomingPending = false;
     std::atomic<bool> announce { false };
 };
+
+// For the threads that save and restore: takes the lock by trying, never by waiting.
+std::unique_lock<std::mutex> lockedExtras (Instance& self)
+{
+    std::unique_lock lock (self.extrasLock, std::try_to_lock);
+    while (! lock.owns_lock())
+    {
+        std::this_thread::yield();
+        lock.try_lock();
+    }
+    return lock;
+}
+
+Extras currentExtras (Instance& self)
+{
+    const auto lock = lockedExtras (self);
+    return self.extras;
+}
 
 void applyPorts (Instance& self)
 {
@@ -129,40 +124,35 @@ void applyPorts (Instance& self)
     }
 }
 
-// patch:Set of one of our properties; anything else is passed over.
-void readMessage (Instance& self, const LV2_Atom_Object* object)
+// patch:Get asks for the settings; a patch:Set of one of ours changes one; anything else is
+// passed over.
+void readMessage (Instance& self, const LV2_Atom* atom)
 {
     const Urids& u = self.urids;
-    if (object->body.otype == u.patchGet)
+    if ((atom->type == u.atomObject || atom->type == u.atomBlank)
+        && reinterpret_cast<const LV2_Atom_Object*> (atom)->body.otype == u.patchGet)
     {
         self.announce = true;
         return;
     }
-    if (object->body.otype != u.patchSet)
+    const SettingMessage m = readSetting (u, atom);
+    if (m.key == 0)
         return;
-    const LV2_Atom* property = nullptr;
-    const LV2_Atom* value = nullptr;
-    lv2_atom_object_get (object, u.patchProperty, &property, u.patchValue, &value, 0);
-    if (property == nullptr || value == nullptr || property->type != u.atomUrid)
-        return;
-    const LV2_URID key = reinterpret_cast<const LV2_Atom_URID*> (property)->body;
 
+    // `incoming` starts from the settings of the last publish or restore, which are the
+    // current ones unless a restore ran since; a failed try keeps it as it is.
     if (! self.incomingPending)
-    {
-        const std::unique_lock lock (self.extrasLock, std::try_to_lock);
-        self.incoming = lock.owns_lock() ? self.extras : self.incoming;
-    }
+        if (const std::unique_lock lock (self.extrasLock, std::try_to_lock); lock.owns_lock())
+            self.incoming = self.extras;
     Extras& e = self.incoming;
-    if (key == u.presetName && value->type == u.atomString)
-        e.setName ((const char*) LV2_ATOM_BODY_CONST (value), strnlen ((const char*) LV2_ATOM_BODY_CONST (value), value->size));
-    else if (key == u.mixLock && value->type == u.atomBool && value->size >= sizeof (int32_t))
-        e.mixLock = reinterpret_cast<const LV2_Atom_Bool*> (value)->body != 0;
-    else if (key == u.uiWidth && value->type == u.atomInt && value->size >= sizeof (int32_t))
-        e.uiWidth = std::clamp (reinterpret_cast<const LV2_Atom_Int*> (value)->body, kMinWidth, kMaxWidth);
-    else if (key == u.uiHeight && value->type == u.atomInt && value->size >= sizeof (int32_t))
-        e.uiHeight = std::clamp (reinterpret_cast<const LV2_Atom_Int*> (value)->body, kMinHeight, kMaxHeight);
+    if (m.key == u.presetName)
+        e.setName (m.text(), m.textBytes());
+    else if (m.key == u.mixLock)
+        e.mixLock = m.flag();
+    else if (m.key == u.uiWidth)
+        e.uiWidth = editorWidthWithin (m.number());
     else
-        return;
+        e.uiHeight = editorHeightWithin (m.number());
     self.incomingPending = true;
 }
 
@@ -170,8 +160,7 @@ void readMessages (Instance& self)
 {
     if (self.control != nullptr)
         LV2_ATOM_SEQUENCE_FOREACH (self.control, event)
-            if (event->body.type == self.urids.atomObject || event->body.type == self.urids.atomBlank)
-                readMessage (self, reinterpret_cast<const LV2_Atom_Object*> (&event->body));
+            readMessage (self, &event->body);
 
     if (self.incomingPending)
         if (const std::unique_lock lock (self.extrasLock, std::try_to_lock); lock.owns_lock())
@@ -179,24 +168,6 @@ void readMessages (Instance& self)
             self.extras = self.incoming;
             self.incomingPending = false;
         }
-}
-
-void forgeSet (Instance& self, LV2_URID key, const Extras& e)
-{
-    const Urids& u = self.urids;
-    LV2_Atom_Forge_Frame frame;
-    lv2_atom_forge_frame_time (&self.forge, 0);
-    lv2_atom_forge_object (&self.forge, &frame, 0, u.patchSet);
-    lv2_atom_forge_key (&self.forge, u.patchProperty);
-    lv2_atom_forge_urid (&self.forge, key);
-    lv2_atom_forge_key (&self.forge, u.patchValue);
-    if (key == u.presetName)
-        lv2_atom_forge_string (&self.forge, e.presetName, (uint32_t) std::strlen (e.presetName));
-    else if (key == u.mixLock)
-        lv2_atom_forge_bool (&self.forge, e.mixLock);
-    else
-        lv2_atom_forge_int (&self.forge, key == u.uiWidth ? e.uiWidth : e.uiHeight);
-    lv2_atom_forge_pop (&self.forge, &frame);
 }
 
 // Tells the UI the settings it cannot read from the ports, when it asks or after a restore.
@@ -209,23 +180,28 @@ void writeNotifications (Instance& self)
     LV2_Atom_Forge_Frame sequence;
     lv2_atom_forge_sequence_head (&self.forge, &sequence, 0);
     if (self.announce.load())
-        if (const std::unique_lock lock (self.extrasLock, std::try_to_lock); lock.owns_lock())
+    {
+        std::unique_lock lock (self.extrasLock, std::try_to_lock);
+        if (lock.owns_lock())
         {
             self.announce = false;
             const Extras e = self.extras;
-            for (const LV2_URID key : { self.urids.presetName, self.urids.mixLock, self.urids.uiWidth, self.urids.uiHeight })
-                forgeSet (self, key, e);
+            lock.unlock();
+            const SettingsView view { e.presetName, (uint32_t) std::strlen (e.presetName), e.mixLock, e.uiWidth, e.uiHeight };
+            for (const LV2_URID key : self.urids.settings)
+            {
+                lv2_atom_forge_frame_time (&self.forge, 0);
+                forgeSetting (self.forge, self.urids, key, view);
+            }
         }
+    }
     lv2_atom_forge_pop (&self.forge, &sequence);
 }
 
 //==============================================================================
 LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features)
 {
-    const LV2_URID_Map* map = nullptr;
-    for (auto* f = features; f != nullptr && *f != nullptr; ++f)
-        if (std::strcmp ((*f)->URI, LV2_URID__map) == 0)
-            map = static_cast<const LV2_URID_Map*> ((*f)->data);
+    const auto* map = static_cast<const LV2_URID_Map*> (lv2_features_data (features, LV2_URID__map));
     // The block length options are not read: the core takes blocks of any length, so no form
     // a host writes them in can stop it loading.
     if (map == nullptr || ! (rate >= 1.0 && rate <= 4.0e6))
@@ -275,11 +251,7 @@ LV2_State_Status save (LV2_Handle handle, LV2_State_Store_Function store, LV2_St
 {
     auto& self = *static_cast<Instance*> (handle);
     const Urids& u = self.urids;
-    Extras e;
-    {
-        const std::lock_guard lock (self.extrasLock);
-        e = self.extras;
-    }
+    const Extras e = currentExtras (self);
     const int32_t mixLock = e.mixLock ? 1 : 0;
     const uint32_t flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
     store (state, u.presetName, e.presetName, std::strlen (e.presetName) + 1, u.atomString, flags);
@@ -292,12 +264,12 @@ LV2_State_Status save (LV2_Handle handle, LV2_State_Store_Function store, LV2_St
 // A session or preset of the JUCE-based LV2: its parameters, which it kept as state, go
 // through the same path as a port change; the ports the host holds keep their values until
 // they change.
-bool restoreJuceState (Instance& self, const char* text, std::size_t size, Extras& e)
+void restoreJuceState (Instance& self, const char* text, std::size_t size, Extras& e)
 {
     const auto chunk = decodeJuceBase64 (std::string_view (text, strnlen (text, size)));
     const auto doc = chunk ? readStateChunk (chunk->data(), chunk->size()) : std::nullopt;
     if (! doc)
-        return false;
+        return;
     if (doc->ours)
     {
         const std::string name = doc->presetName.value_or ("");
@@ -308,10 +280,9 @@ bool restoreJuceState (Instance& self, const char* text, std::size_t size, Extra
     }
     e.mixLock = doc->mixLock.value_or (false);
     if (doc->uiWidth)
-        e.uiWidth = std::clamp (*doc->uiWidth, kMinWidth, kMaxWidth);
+        e.uiWidth = editorWidthWithin (*doc->uiWidth);
     if (doc->uiHeight)
-        e.uiHeight = std::clamp (*doc->uiHeight, kMinHeight, kMaxHeight);
-    return true;
+        e.uiHeight = editorHeightWithin (*doc->uiHeight);
 }
 
 LV2_State_Status restore (LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state, uint32_t,
@@ -319,11 +290,7 @@ LV2_State_Status restore (LV2_Handle handle, LV2_State_Retrieve_Function retriev
 {
     auto& self = *static_cast<Instance*> (handle);
     const Urids& u = self.urids;
-    Extras e;
-    {
-        const std::lock_guard lock (self.extrasLock);
-        e = self.extras;
-    }
+    Extras e = currentExtras (self);
     std::size_t size = 0;
     uint32_t type = 0, flags = 0;
 
@@ -344,12 +311,15 @@ LV2_State_Status restore (LV2_Handle handle, LV2_State_Retrieve_Function retriev
     int mixLock = e.mixLock ? 1 : 0;
     readInt (u.mixLock, u.atomBool, mixLock, 0, 1);
     e.mixLock = mixLock != 0;
-    readInt (u.uiWidth, u.atomInt, e.uiWidth, kMinWidth, kMaxWidth);
-    readInt (u.uiHeight, u.atomInt, e.uiHeight, kMinHeight, kMaxHeight);
+    readInt (u.uiWidth, u.atomInt, e.uiWidth, kMinEditorWidth, kMaxEditorWidth);
+    readInt (u.uiHeight, u.atomInt, e.uiHeight, kMinEditorHeight, kMaxEditorHeight);
     {
-        const std::lock_guard lock (self.extrasLock);
+        const auto lock = lockedExtras (self);
         self.extras = e;
     }
+    // No block runs during a restore: what the UI sends next starts from the restored settings.
+    self.incoming = e;
+    self.incomingPending = false;
     self.announce = true;
     return LV2_STATE_SUCCESS;
 }

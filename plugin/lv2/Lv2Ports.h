@@ -60,7 +60,13 @@ constexpr ControlPortInfo kControlPorts[kNumParams] = {
 
 // Type's port counts plates from 1 (the table's plain value); the rest of the table's range
 // selects nothing new, so the port does not offer it.
-inline float portMinimum (const ParamSpec& spec, int index) { return index == kType ? 1.0f : spec.min; }
-inline float portMaximum (const ParamSpec& spec, int index) { return index == kType ? (float) kNumPlateTypes : spec.max; }
+inline float portMinimum (const ParamSpec& param, int index) { return index == kType ? 1.0f : param.min; }
+inline float portMaximum (const ParamSpec& param, int index) { return index == kType ? (float) kNumPlateTypes : param.max; }
+
+// What a port shows for a parameter's plain value: Type as the plate it selects.
+inline float portValue (int index, float plain)
+{
+    return index == kType ? (float) (plateTypeFromPlain (plain) + 1) : plain;
+}
 
 } // namespace corvane::lv2

@@ -8,14 +8,10 @@
 
 #include "Corvane.h"
 #include "CorvaneEditor.h"
-#include "Lv2Ports.h"
+#include "Lv2Messages.h"
 
-#include <lv2/atom/atom.h>
-#include <lv2/atom/forge.h>
-#include <lv2/atom/util.h>
-#include <lv2/patch/patch.h>
+#include <lv2/core/lv2_util.h>
 #include <lv2/ui/ui.h>
-#include <lv2/urid/urid.h>
 
 #include <cstring>
 #include <string>
@@ -46,24 +42,8 @@ class UiInstance : private juce::Component, private juce::AudioProcessorListener
 public:
     UiInstance (LV2UI_Write_Function writeIn, LV2UI_Controller controllerIn, void* parent, const LV2_URID_Map& mapIn,
                 const LV2UI_Resize* resizeIn, const LV2UI_Touch* touchIn)
-        : write (writeIn), controller (controllerIn), map (mapIn), resizeFeature (resizeIn), touch (touchIn)
+        : write (writeIn), controller (controllerIn), map (mapIn), u (mapIn), resizeFeature (resizeIn), touch (touchIn)
     {
-        auto urid = [&] (const char* uri) { return map.map (map.handle, uri); };
-        atomEventTransfer = urid (LV2_ATOM__eventTransfer);
-        atomObject = urid (LV2_ATOM__Object);
-        atomBlank = urid (LV2_ATOM__Blank);
-        atomUrid = urid (LV2_ATOM__URID);
-        atomString = urid (LV2_ATOM__String);
-        atomBool = urid (LV2_ATOM__Bool);
-        atomInt = urid (LV2_ATOM__Int);
-        patchSet = urid (LV2_PATCH__Set);
-        patchGet = urid (LV2_PATCH__Get);
-        patchProperty = urid (LV2_PATCH__property);
-        patchValue = urid (LV2_PATCH__value);
-        keyPresetName = urid (kPresetNameUri);
-        keyMixLock = urid (kMixLockUri);
-        keyUiWidth = urid (kUiWidthUri);
-        keyUiHeight = urid (kUiHeightUri);
         lv2_atom_forge_init (&forge, const_cast<LV2_URID_Map*> (&map));
 
         proxy.addListener (this);
@@ -92,13 +72,10 @@ public:
             std::memcpy (&plain, buffer, sizeof plain);
             if (! std::isfinite (plain))
                 return;
-            const int index = (int) port;
-            const float normalised = proxy.core.toNormalised (index, plain);
-            // The editor's own write coming back changes nothing, so nothing is sent again.
-            if (proxy.core.normalised (index) != normalised)
-                proxy.core.setNormalised (index, normalised);
+            // The editor's own write coming back is no change, so nothing is sent again.
+            proxy.core.setNormalised ((int) port, proxy.core.toNormalised ((int) port, plain));
         }
-        else if (port == kNotify && format == atomEventTransfer)
+        else if (port == kNotify && format == u.atomEventTransfer)
         {
             readSettings (static_cast<const LV2_Atom*> (buffer));
         }
@@ -133,7 +110,7 @@ private:
             editor.reset();
         }
         editor.reset (proxy.createEditor());
-        sent = { proxy.presetName.get().toStdString(), proxy.mixLock.load(), proxy.uiWidth.load(), proxy.uiHeight.load() };
+        sent = current();
         addAndMakeVisible (*editor);
         editor->addComponentListener (this);
         fitToEditor();
@@ -168,10 +145,8 @@ private:
     {
         if (index < 0 || index >= kNumParams)
             return;
-        float plain = proxy.core.plainValue (index);
-        if (index == kType)
-            plain = (float) (proxy.core.selectedType() + 1);
-        write (controller, (uint32_t) index, sizeof (float), 0, &plain);
+        const float value = portValue (index, proxy.core.plainValue (index));
+        write (controller, (uint32_t) index, sizeof (float), 0, &value);
     }
 
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
@@ -191,30 +166,18 @@ private:
     // The answer to our patch:Get, or the settings after the host restored a state.
     void readSettings (const LV2_Atom* atom)
     {
-        if (atom->type != atomObject && atom->type != atomBlank)
-            return;
-        const auto* object = reinterpret_cast<const LV2_Atom_Object*> (atom);
-        if (object->body.otype != patchSet)
-            return;
-        const LV2_Atom* property = nullptr;
-        const LV2_Atom* value = nullptr;
-        lv2_atom_object_get (object, patchProperty, &property, patchValue, &value, 0);
-        if (property == nullptr || value == nullptr || property->type != atomUrid)
-            return;
-        const LV2_URID key = reinterpret_cast<const LV2_Atom_URID*> (property)->body;
-        if (key == keyPresetName && value->type == atomString)
-            proxy.presetName = juce::String::fromUTF8 ((const char*) LV2_ATOM_BODY_CONST (value),
-                                                       (int) strnlen ((const char*) LV2_ATOM_BODY_CONST (value), value->size));
-        else if (key == keyMixLock && value->type == atomBool)
-            proxy.mixLock = reinterpret_cast<const LV2_Atom_Bool*> (value)->body != 0;
-        else if (key == keyUiWidth && value->type == atomInt)
-            proxy.uiWidth = reinterpret_cast<const LV2_Atom_Int*> (value)->body;
-        else if (key == keyUiHeight && value->type == atomInt)
+        const SettingMessage m = readSetting (u, atom);
+        if (m.key == u.presetName)
+            proxy.presetName = juce::String::fromUTF8 (m.text(), (int) m.textBytes());
+        else if (m.key == u.mixLock)
+            proxy.mixLock = m.flag();
+        else if (m.key == u.uiWidth)
+            proxy.uiWidth = m.number();
+        else if (m.key == u.uiHeight)
         {
-            proxy.uiHeight = reinterpret_cast<const LV2_Atom_Int*> (value)->body;
+            proxy.uiHeight = m.number();
             // The plug-in sends the height last: the editor is built (again) with the whole set.
-            const Settings now { proxy.presetName.get().toStdString(), proxy.mixLock.load(), proxy.uiWidth.load(), proxy.uiHeight.load() };
-            if (editor == nullptr || now != sent)
+            if (editor == nullptr || current() != sent)
                 showEditor();
         }
     }
@@ -230,45 +193,35 @@ private:
         }
     };
 
-    void sendChangedSettings()
+    Settings current() const
     {
-        const Settings now { proxy.presetName.get().toStdString(), proxy.mixLock.load(), proxy.uiWidth.load(), proxy.uiHeight.load() };
-        if (now.presetName != sent.presetName)
-            sendSet (keyPresetName, now);
-        if (now.mixLock != sent.mixLock)
-            sendSet (keyMixLock, now);
-        if (now.width != sent.width)
-            sendSet (keyUiWidth, now);
-        if (now.height != sent.height)
-            sendSet (keyUiHeight, now);
-        sent = now;
+        return { proxy.presetName.get().toStdString(), proxy.mixLock.load(), proxy.uiWidth.load(), proxy.uiHeight.load() };
     }
 
-    void sendSet (LV2_URID key, const Settings& s)
+    void sendChangedSettings()
     {
-        lv2_atom_forge_set_buffer (&forge, buffer, sizeof (buffer));
-        LV2_Atom_Forge_Frame frame;
-        auto* message = (LV2_Atom*) lv2_atom_forge_object (&forge, &frame, 0, patchSet);
-        lv2_atom_forge_key (&forge, patchProperty);
-        lv2_atom_forge_urid (&forge, key);
-        lv2_atom_forge_key (&forge, patchValue);
-        if (key == keyPresetName)
-            lv2_atom_forge_string (&forge, s.presetName.c_str(), (uint32_t) s.presetName.size());
-        else if (key == keyMixLock)
-            lv2_atom_forge_bool (&forge, s.mixLock);
-        else
-            lv2_atom_forge_int (&forge, key == keyUiWidth ? s.width : s.height);
-        lv2_atom_forge_pop (&forge, &frame);
-        write (controller, kControl, lv2_atom_total_size (message), atomEventTransfer, message);
+        const Settings now = current();
+        const SettingsView view { now.presetName.c_str(), (uint32_t) now.presetName.size(), now.mixLock, now.width, now.height };
+        const bool changed[] = { now.presetName != sent.presetName, now.mixLock != sent.mixLock, now.width != sent.width,
+                                 now.height != sent.height };
+        for (int i = 0; i < 4; ++i)
+        {
+            if (! changed[i])
+                continue;
+            lv2_atom_forge_set_buffer (&forge, buffer, sizeof (buffer));
+            const LV2_Atom* message = forgeSetting (forge, u, u.settings[i], view);
+            write (controller, kControl, lv2_atom_total_size (message), u.atomEventTransfer, message);
+        }
+        sent = now;
     }
 
     void sendGet()
     {
         lv2_atom_forge_set_buffer (&forge, buffer, sizeof (buffer));
         LV2_Atom_Forge_Frame frame;
-        auto* message = (LV2_Atom*) lv2_atom_forge_object (&forge, &frame, 0, patchGet);
+        auto* message = (LV2_Atom*) lv2_atom_forge_object (&forge, &frame, 0, u.patchGet);
         lv2_atom_forge_pop (&forge, &frame);
-        write (controller, kControl, lv2_atom_total_size (message), atomEventTransfer, message);
+        write (controller, kControl, lv2_atom_total_size (message), u.atomEventTransfer, message);
     }
 
     juce::SharedResourcePointer<JuceSession> session;
@@ -277,36 +230,26 @@ private:
     LV2UI_Write_Function write;
     LV2UI_Controller controller;
     const LV2_URID_Map& map;
+    const MessageUrids u;
     const LV2UI_Resize* resizeFeature;
     const LV2UI_Touch* touch;
     LV2_Atom_Forge forge;
     uint8_t buffer[1024];
-    LV2_URID atomEventTransfer, atomObject, atomBlank, atomUrid, atomString, atomBool, atomInt;
-    LV2_URID patchSet, patchGet, patchProperty, patchValue;
-    LV2_URID keyPresetName, keyMixLock, keyUiWidth, keyUiHeight;
     Settings sent;
     int idles = 0;
     bool hostResizing = false;
 };
 
-template <typename T>
-T findFeature (const LV2_Feature* const* features, const char* uri)
-{
-    for (auto* f = features; f != nullptr && *f != nullptr; ++f)
-        if (std::strcmp ((*f)->URI, uri) == 0)
-            return (T) (*f)->data;
-    return nullptr;
-}
-
 LV2UI_Handle instantiate (const LV2UI_Descriptor*, const char* pluginUri, const char*, LV2UI_Write_Function write,
                           LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features)
 {
-    const auto* map = findFeature<const LV2_URID_Map*> (features, LV2_URID__map);
-    void* parent = findFeature<void*> (features, LV2_UI__parent);
+    const auto* map = static_cast<const LV2_URID_Map*> (lv2_features_data (features, LV2_URID__map));
+    void* parent = lv2_features_data (features, LV2_UI__parent);
     if (map == nullptr || parent == nullptr || pluginUri == nullptr || std::strcmp (pluginUri, kPluginUri) != 0)
         return nullptr;
-    auto* ui = new UiInstance (write, controller, parent, *map, findFeature<const LV2UI_Resize*> (features, LV2_UI__resize),
-                               findFeature<const LV2UI_Touch*> (features, LV2_UI__touch));
+    auto* ui = new UiInstance (write, controller, parent, *map,
+                               static_cast<const LV2UI_Resize*> (lv2_features_data (features, LV2_UI__resize)),
+                               static_cast<const LV2UI_Touch*> (lv2_features_data (features, LV2_UI__touch)));
     *widget = ui->widget();
     return ui;
 }

@@ -1,4 +1,5 @@
 #include "SettingsDocument.h"
+#include "../support/StateChunk.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 
 using namespace corvane;
+using corvane::test::chunkFor;
 
 namespace
 {
@@ -20,14 +22,6 @@ SettingsDocument defaults()
     for (int i = 0; i < kNumParams; ++i)
         doc.values[(size_t) i] = values[i];
     return doc;
-}
-
-std::string chunkFor (const std::string& text)
-{
-    std::string chunk = "VC2!";
-    for (int b = 0; b < 4; ++b)
-        chunk += (char) ((text.size() >> (8 * b)) & 0xff);
-    return chunk + text + '\0';
 }
 
 std::string attributeText (const std::string& presetName)

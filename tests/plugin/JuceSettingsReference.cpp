@@ -78,8 +78,8 @@ bool isPlainDocumentText (const juce::String& text)
 
 std::unique_ptr<juce::XmlElement> parseDocumentText (const juce::String& text)
 {
-    // JUCE's reader accepts a start tag cut off by the end of the text, which would apply a
-    // truncated document in part.
+    // JUCE's reader accepts a start tag cut off by the end of the text, which would apply only
+    // some of a truncated document.
     if (! isPlainDocumentText (text) || ! text.trimEnd().endsWithChar ('>'))
         return {};
 

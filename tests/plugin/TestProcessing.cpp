@@ -33,6 +33,13 @@ juce::AudioBuffer<float> rampBuffer (int channels, int samples)
     return b;
 }
 
+// The rate and block size first, then prepare, as a host's wrapper does.
+void prepareAsAHostDoes (Corvane& p, double rate, int block)
+{
+    p.setRateAndBufferSizeDetails (rate, block);
+    p.prepareToPlay (rate, block);
+}
+
 bool sameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
     for (int c = 0; c < a.getNumChannels(); ++c)
@@ -274,8 +281,7 @@ TEST (ProcessorBlocks, SoundAfterASilenceLongerThanTheTailRendersAsAfterAReset)
         p->setParameter (corvane::kModDepth, 0.6f);
         p->setParameter (corvane::kType, 11.5f / 24.0f);    // Radium: random amplitude too
         JUCE_END_IGNORE_WARNINGS_GCC_LIKE
-        p->setRateAndBufferSizeDetails (48000.0, kBlock);
-        p->prepareToPlay (48000.0, kBlock);
+        prepareAsAHostDoes (*p, 48000.0, kBlock);
         return p;
     };
     juce::MidiBuffer midi;
@@ -340,8 +346,7 @@ TEST (ProcessorBlocks, RestFallsOnTheSampleWhateverTheBlockSize)
         p.setParameter (corvane::kDecay, 0.0f);
         p.setParameter (corvane::kModDepth, 0.6f);
         JUCE_END_IGNORE_WARNINGS_GCC_LIKE
-        p.setRateAndBufferSizeDetails (48000.0, blockSize);
-        p.prepareToPlay (48000.0, blockSize);
+        prepareAsAHostDoes (p, 48000.0, blockSize);
         const int tail = (int) std::ceil (p.getTailLengthSeconds() * 48000.0);
         const int length = 3 + 2000 + tail + 500 + 7 + 2000 + 4000;
         std::vector<float> input (2 * (size_t) length, 0.0f);
@@ -412,8 +417,7 @@ TEST (ProcessorBlocks, ShorteningTheTailDuringTheRingingNeverCutsIt)
         p.setParameter (corvane::kMix, 1.0f);
         p.setParameter (corvane::kDecay, p.engine.toNormalised (corvane::kDecay, r.decaySeconds));
         p.setParameter (corvane::kSize, r.sizeNormalised);
-        p.setRateAndBufferSizeDetails (kRate, kBlock);
-        p.prepareToPlay (kRate, kBlock);
+        prepareAsAHostDoes (p, kRate, kBlock);
         const double longTail = p.getTailLengthSeconds();
 
         juce::MidiBuffer midi;
@@ -461,8 +465,7 @@ TEST (ProcessorThreads, NoChangeWaitsForABlockInProgress)
 {
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
     Corvane p;
-    p.setRateAndBufferSizeDetails (48000.0, 64);
-    p.prepareToPlay (48000.0, 64);
+    prepareAsAHostDoes (p, 48000.0, 64);
     juce::MemoryBlock state;
     p.setParameter (corvane::kDecay, 0.7f);
     p.getStateInformation (state);
@@ -510,8 +513,7 @@ TEST (ProcessorThreads, AChangeWhileNoAudioRunsIsTakenAtOnce)
 {
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
     Corvane p;
-    p.setRateAndBufferSizeDetails (48000.0, 64);
-    p.prepareToPlay (48000.0, 64);
+    prepareAsAHostDoes (p, 48000.0, 64);
     p.releaseResources();
     const double tail = p.getTailLengthSeconds();
     p.setParameter (corvane::kDecay, p.engine.toNormalised (corvane::kDecay, 10.0f));

@@ -1,5 +1,6 @@
 #include "Corvane.h"
 #include "ProcessorListeners.h"
+#include "../support/StateChunk.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
 
 using namespace corvane;
+using corvane::test::chunkFor;
 
 namespace
 {
@@ -22,17 +24,6 @@ struct TempFolder
     TempFolder() { dir.createDirectory(); }
     ~TempFolder() { dir.deleteRecursively(); }
 };
-
-std::string chunkFor (const std::string& xml)
-{
-    juce::MemoryBlock block;
-    block.append ("VC2!", 4);
-    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) xml.size());
-    block.append (&length, 4);
-    block.append (xml.data(), xml.size());
-    block.append ("", 1);
-    return std::string ((const char*) block.getData(), block.getSize());
-}
 
 std::string stateOf (Corvane& processor)
 {

@@ -3,6 +3,7 @@
 
 #include "Corvane.h"
 #include "JuceSettingsReference.h"
+#include "../support/StateChunk.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +20,6 @@ using namespace corvane::test;
 
 namespace
 {
-std::string chunkFor (const std::string& text)
-{
-    std::string chunk = "VC2!";
-    const auto length = (juce::uint32) text.size();
-    for (int b = 0; b < 4; ++b)
-        chunk += (char) ((length >> (8 * b)) & 0xff);
-    return chunk + text + '\0';
-}
-
 SettingsDocument stateDocument (const std::string& name, double value)
 {
     SettingsDocument doc;
@@ -95,7 +87,7 @@ TEST (SettingsFormats, WritersMatchJuceByteForByte)
         for (double value : kAwkwardValues)
             expectSameBytes (stateDocument (name, value), std::string (name) + " / " + std::to_string (value));
 
-    // Documents with parts missing, as the preset forms and other writers leave them.
+    // Documents with fields missing, as the preset forms and other writers leave them.
     SettingsDocument sparse;
     expectSameBytes (sparse, "empty");
     sparse.values[kDecay] = 0.25;

@@ -37,6 +37,7 @@
 
 namespace
 {
+// The URI sessions and presets know it by, written out: it must not change.
 const char* kPluginUri = "urn:orrery-audio:corvane";
 const char* kParamNames[] = { "Mix", "PreDelay", "Decay", "Size", "Width", "ModRate", "ModDepth",
                               "LowEQFreq", "LowEQGain", "HighEQFreq", "HighEQGain", "Type" };
@@ -109,12 +110,17 @@ struct Lv2Host : ::testing::Test
 
     void TearDown() override
     {
-        if (instance != nullptr)
-        {
-            lilv_instance_deactivate (instance);
-            lilv_instance_free (instance);
-        }
+        freeInstance();
         lilv_world_free (world);
+    }
+
+    void freeInstance()
+    {
+        if (instance == nullptr)
+            return;
+        lilv_instance_deactivate (instance);
+        lilv_instance_free (instance);
+        instance = nullptr;
     }
 
     LV2_URID map (const char* uri) { return UridTable::map (&urids, uri); }
@@ -309,11 +315,10 @@ struct Lv2Host : ::testing::Test
         return out;
     }
 
+    // A fresh instance, in place of the one there is, if any.
     void restart()
     {
-        lilv_instance_deactivate (instance);
-        lilv_instance_free (instance);
-        instance = nullptr;
+        freeInstance();
         instantiate();
     }
 
@@ -344,6 +349,15 @@ struct Lv2Host : ::testing::Test
                     std::memcpy (&controls[(size_t) i], value, sizeof (float));
         };
         lilv_state_restore (state, instance, setPortValue, &controls, 0, nullptr);
+    }
+
+    // A state given as turtle text, restored as a host restores a session's.
+    void restoreStateText (const char* turtle)
+    {
+        LilvState* state = lilv_state_new_from_string (world, &mapFeatureData, turtle);
+        ASSERT_NE (state, nullptr);
+        restoreState (state);
+        lilv_state_free (state);
     }
 
     // The bundle's presets by label, their data loaded as a host loads it before use.
@@ -474,9 +488,7 @@ TEST_F (Lv2Host, TwelveControlPortsInPlainUnitsThenAudioThenMessages)
 
 TEST_F (Lv2Host, MixPortAtZeroPassesTheInput)
 {
-    instantiate();
-    if (HasFatalFailure())
-        return;
+    ASSERT_NO_FATAL_FAILURE (instantiate());
 
     // Mix 0 set while playing: after the gain glide the output is the dry input.
     setPort (corvane::kMix, 0.0f);
@@ -557,9 +569,7 @@ TEST_F (Lv2Host, PortSettingsRenderAsCorvaneRenderAtTheSameSettings)
             { corvane::kModRate, 2.0f }, { corvane::kWidth, 40.0f }, { corvane::kLowEqGain, 3.0f }, { corvane::kHighEqFreq, 5000.0f } },
           "--high-gain -6 --low-freq 150 --mod-depth 30 --size 150 --mod-rate 2 --width 40 --low-gain 3 --high-freq 5000" },
     };
-    instantiate();
-    if (HasFatalFailure())
-        return;
+    ASSERT_NO_FATAL_FAILURE (instantiate());
     const auto defaults = render();
     const std::string dir = ::testing::TempDir() + "corvane-lv2-render";
     std::filesystem::create_directories (dir);
@@ -570,9 +580,7 @@ TEST_F (Lv2Host, PortSettingsRenderAsCorvaneRenderAtTheSameSettings)
         startPorts.clear();
         for (const auto& [index, plain] : c.ports)
             startPorts[index] = plain;
-        restart();
-        if (HasFatalFailure())
-            return;
+        ASSERT_NO_FATAL_FAILURE (restart());
         std::vector<float> left, right;
         const auto lv2 = render();
         for (size_t b = 0; b < lv2.size() / (2 * kBlock); ++b)
@@ -625,12 +633,7 @@ TEST_F (Lv2Host, PortValuesOutsideTheRangeAreClampedAndNonNumbersIgnored)
         for (int k = 0; k < 2; ++k)
         {
             startPorts = { { c.index, c.start } };
-            if (instance != nullptr)
-                restart();
-            else
-                instantiate();
-            if (HasFatalFailure())
-                return;
+            ASSERT_NO_FATAL_FAILURE (restart());
             render (4);
             setPort (c.index, k == 0 ? c.given : c.same);
             outs[k] = render (40);
@@ -643,9 +646,7 @@ TEST_F (Lv2Host, PortValuesOutsideTheRangeAreClampedAndNonNumbersIgnored)
 // no port holds come back as the UI set them.
 TEST_F (Lv2Host, StateRoundTripWithTheSettingsThatAreNoPort)
 {
-    instantiate();
-    if (HasFatalFailure())
-        return;
+    ASSERT_NO_FATAL_FAILURE (instantiate());
     setPort (corvane::kDecay, 7.0f);
     setPort (corvane::kType, 3.0f);
     runBlock (patch (corvane::lv2::kPresetNameUri, [] (LV2_Atom_Forge& f) { lv2_atom_forge_string (&f, "My Plate", 8); }));
@@ -669,15 +670,11 @@ TEST_F (Lv2Host, StateRoundTripWithTheSettingsThatAreNoPort)
     ASSERT_NE (text, nullptr);
     const auto reference = render();
 
-    restart();
-    if (HasFatalFailure())
-        return;
+    ASSERT_NO_FATAL_FAILURE (restart());
     EXPECT_NE (askSettings(), expected);
-    LilvState* loaded = lilv_state_new_from_string (world, &mapFeatureData, text);
+    const std::string savedText (text);
     lilv_free (text);
-    ASSERT_NE (loaded, nullptr);
-    restoreState (loaded);
-    lilv_state_free (loaded);
+    ASSERT_NO_FATAL_FAILURE (restoreStateText (savedText.c_str()));
     EXPECT_EQ (controls[corvane::kDecay], 7.0f);
     EXPECT_EQ (controls[corvane::kType], 3.0f);
     EXPECT_EQ (askSettings(), expected);
@@ -690,9 +687,7 @@ TEST_F (Lv2Host, StateRoundTripWithTheSettingsThatAreNoPort)
 // its own key. They restore: the sound, the preset name, the mix lock and the editor size.
 TEST_F (Lv2Host, AStateOfTheJuceBasedLv2Restores)
 {
-    instantiate();
-    if (HasFatalFailure())
-        return;
+    ASSERT_NO_FATAL_FAILURE (instantiate());
     // The same settings as a host applies the new preset: port values.
     const auto presets = presetsByLabel();
     ASSERT_EQ (presets.count ("Ballad Vocal Plate"), 1u);
@@ -709,15 +704,10 @@ TEST_F (Lv2Host, AStateOfTheJuceBasedLv2Restores)
 
     // A session the old LV2 saved, with the ports at their defaults as such a session has them.
     startPorts.clear();
-    restart();
-    if (HasFatalFailure())
-        return;
+    ASSERT_NO_FATAL_FAILURE (restart());
     std::ifstream file (CORVANE_FIXTURE_DIR "/lv2-juce-session.ttl");
     const std::string session ((std::istreambuf_iterator<char> (file)), std::istreambuf_iterator<char>());
-    LilvState* old = lilv_state_new_from_string (world, &mapFeatureData, session.c_str());
-    ASSERT_NE (old, nullptr);
-    restoreState (old);
-    lilv_state_free (old);
+    ASSERT_NO_FATAL_FAILURE (restoreStateText (session.c_str()));
     const std::map<std::string, std::string> settings { { "presetName", "Ballad Vocal Plate" }, { "mixLock", "false" },
                                                         { "uiWidth", "825" }, { "uiHeight", "435" } };
     EXPECT_EQ (askSettings(), settings);
@@ -743,10 +733,7 @@ TEST_F (Lv2Host, AStateOfTheJuceBasedLv2Restores)
                                " <http://lv2plug.in/ns/lv2core#appliesTo> <" + std::string (kPluginUri) + "> ;\n"
                                " <http://lv2plug.in/ns/ext/state#state> [ <" + corvane::lv2::kJuceStateUri + "> \""
                                + corvane::lv2::encodeJuceBase64 (corvane::writeStateChunk (doc)) + "\" ] .\n";
-    LilvState* locked = lilv_state_new_from_string (world, &mapFeatureData, turtle.c_str());
-    ASSERT_NE (locked, nullptr);
-    restoreState (locked);
-    lilv_state_free (locked);
+    ASSERT_NO_FATAL_FAILURE (restoreStateText (turtle.c_str()));
     const std::map<std::string, std::string> lockedSettings { { "presetName", "Locked & Large" }, { "mixLock", "true" },
                                                               { "uiWidth", "990" }, { "uiHeight", "522" } };
     EXPECT_EQ (askSettings(), lockedSettings);
@@ -806,9 +793,7 @@ TEST_F (Lv2Host, ListsEveryFactoryPreset)
 // plays with them.
 TEST_F (Lv2Host, AppliesAFactoryPreset)
 {
-    instantiate();
-    if (HasFatalFailure())
-        return;
+    ASSERT_NO_FATAL_FAILURE (instantiate());
     runBlock(); // the defaults, fully wet
 
     // The preset with the least reverb in its mix, so its dry signal shows at once.
@@ -836,10 +821,7 @@ TEST_F (Lv2Host, AppliesAFactoryPreset)
     corvane::fillParamTable (table);
     for (int i = 0; i < corvane::kNumParams; ++i)
     {
-        auto spec = table[i];
-        spec.normalised = (float) std::stod (attributes.at (kParamNames[i]));
-        spec.updateFromNormalised (spec.curve);
-        const float plain = i == corvane::kType ? (float) (corvane::plateTypeFromPlain (spec.value) + 1) : spec.value;
+        const float plain = corvane::lv2::portValue (i, table[i].plainFor ((float) std::stod (attributes.at (kParamNames[i]))));
         EXPECT_NEAR (controls[(size_t) i], plain, 1e-6 * std::max (1.0f, std::abs (plain))) << name << ": " << kSymbols[i];
     }
     EXPECT_EQ (askSettings()["presetName"], name);
@@ -919,9 +901,7 @@ TEST (Lv2Metadata, DescribedAsAReverbWithVersionLicenceAndMaker)
 // (deactivate, activate).
 TEST_F (Lv2Host, BouncesAfterAResetAreBitIdentical)
 {
-    instantiate();
-    if (HasFatalFailure())
-        return;
+    ASSERT_NO_FATAL_FAILURE (instantiate());
     setPort (corvane::kMix, 100.0f);
     setPort (corvane::kModDepth, 60.0f);
     setPort (corvane::kType, 8.0f); // Osmium
@@ -1011,18 +991,10 @@ struct Lv2BlockLengthForm : Lv2Host, ::testing::WithParamInterface<BlockLengthFo
 // read or passed over; none stops the plug-in loading (Audacity writes an Int of 8 bytes).
 TEST_P (Lv2BlockLengthForm, InstantiatesAndPlaysAsWithAPlainInt)
 {
-    instantiate();
-    if (HasFatalFailure())
-        return;
+    ASSERT_NO_FATAL_FAILURE (instantiate());
     const auto reference = render (40);
-    lilv_instance_deactivate (instance);
-    lilv_instance_free (instance);
-    instance = nullptr;
-
     blockLength = GetParam().form;
-    instantiate();
-    if (HasFatalFailure())
-        return;
+    ASSERT_NO_FATAL_FAILURE (restart());
     const auto out = render (40);
     float peak = 0.0f;
     for (float v : reference)
@@ -1047,9 +1019,7 @@ INSTANTIATE_TEST_SUITE_P (HostForms, Lv2BlockLengthForm,
 TEST_F (Lv2Host, AValueSetAfterActivationSoundsAsAfterARest)
 {
     startPorts = { { corvane::kDecay, 0.5f } };
-    instantiate();
-    if (HasFatalFailure())
-        return;
+    ASSERT_NO_FATAL_FAILURE (instantiate());
     setPort (corvane::kModDepth, 60.0f);
     setPort (corvane::kSize, 150.0f);
     runBlock();

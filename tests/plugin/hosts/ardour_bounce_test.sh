@@ -57,9 +57,8 @@ cat > "$XDG_CONFIG_HOME/ardour7/export/corvane-float.preset" <<'XML'
 </ExportPreset>
 XML
 
-# Settings as normalised values: Type 11.5/24 is Radium, 1.5/24 Chrome. One process per
-# format and setting: both takes come from the same running instance, and a process that
-# does less crashes less.
+# One process per format and setting: both takes come from the same running instance, and a
+# process that does less crashes less.
 { session_lua bounce; cat <<LUA
 -- Each format's controls as Ardour shows them: the VST3's normalised (Type 11.5/24 is Radium,
 -- 1.5/24 Chrome), the LV2's in plain units (Type counts the plates from 1, Decay in seconds).
