@@ -258,4 +258,6 @@ TEST (SettingsDocumentText, ValuesAndSizesAsTheyWereTaken)
     EXPECT_EQ (doc->presetName, "a&bBC<");
     EXPECT_FALSE (doc->mixLock);
     EXPECT_FALSE (readPresetText ("<Corvane/>")->presetName);
+    // Each of the five named references on its own, in either case.
+    EXPECT_EQ (readPresetText ("<Corvane presetName=\"&amp;&quot;&apos;&lt;&gt;&APOS;\"/>")->presetName, "&\"'<>'");
 }
