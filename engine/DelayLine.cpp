@@ -32,6 +32,13 @@ constexpr std::array<float, 256> makeAllpassTable()
 
 constexpr std::array<float, 256> kAllpassTable = makeAllpassTable();
 constexpr int kMaxCapacity = 1 << 24;
+
+// Whole blocks of 32 and 64 samples: written from the end down, no block crosses the start.
+constexpr int kLengthStep = DelayLine::kMirrorLength;
+int roundedLength (int length)
+{
+    return (std::clamp (length, DelayLine::kMinLength, kMaxCapacity) + kLengthStep - 1) / kLengthStep * kLengthStep;
+}
 } // namespace
 
 float DelayLine::allpassCoef (int i)
@@ -41,61 +48,56 @@ float DelayLine::allpassCoef (int i)
 
 void DelayLine::setCapacity (int requestedLength)
 {
-    // Smallest power of two not below the request, in integers: a float log2 of an exact
-    // power can land just above the integer and double the line.
-    const int wanted = std::clamp (requestedLength, 1, kMaxCapacity);
-    int cap = 1;
-    while (cap < wanted)
-        cap <<= 1;
+    const int cap = roundedLength (requestedLength);
     if (cap == capacity_)
         return;
 
     buffer.allocate ((std::size_t) cap + kOriginOffset);
     origin = buffer.data() + kOriginOffset;
     capacity_ = cap;
-    mask = cap - 1;
-    writeIndex = 0;
+    length = cap;
+    writeIndex = cap - 1;
+    mirrored = 0;
     std::fill (tapState, tapState + kTaps, 0.0f);
     std::fill (rampDelay_, rampDelay_ + kTaps, kFreshRampDelay);
 }
 
-void DelayLine::setActiveLength (int length, bool cleared)
+void DelayLine::setActiveLength (int wanted, bool cleared)
 {
     if (sizing)
     {
-        longestAsked = std::max (longestAsked, length);
+        longestAsked = std::max (longestAsked, wanted);
         return;
     }
-    int active = 1;
-    while (active < length && active < capacity_)
-        active <<= 1;
+    const int active = std::min (roundedLength (wanted), capacity_);
     // Memory outside the active part is kept zero, so clear() need not touch it and a later,
     // longer active part starts silent.
-    const int previous = mask + 1;
-    if (active < previous && ! cleared)
-        std::fill (origin + active, origin + previous, 0.0f);
-    mask = active - 1;
-    writeIndex &= mask;
+    if (active < length && ! cleared)
+        std::fill (origin + active, origin + length, 0.0f);
+    length = active;
+    writeIndex = active > 0 ? writeIndex % active : 0;
+    if (origin != nullptr && active >= kMirrorLength)
+        std::copy (origin + active - kMirrorLength, origin + active, origin - kMirrorLength);
 }
 
 void DelayLine::beginSizing()
 {
     sizing = true;
     longestAsked = 1;
-    sizingMask = mask;
-    mask = kMaxCapacity - 1;
+    sizingLength = length;
+    length = kMaxCapacity;
 }
 
 int DelayLine::endSizing()
 {
     sizing = false;
-    mask = sizingMask;
+    length = sizingLength;
     return longestAsked;
 }
 
 void DelayLine::clear()
 {
-    clearMemory (0, mask + 1);
+    clearMemory (0, length);
     clearReadState();
 }
 
@@ -109,10 +111,14 @@ void DelayLine::clearReadState()
 
 int DelayLine::clearMemory (int from, int count)
 {
-    const int active = mask + 1;
-    const int to = from + std::min (count, active - std::min (from, active));
+    const int to = from + std::min (count, length - std::min (from, length));
     if (origin != nullptr && to > from)
+    {
         std::fill (origin + from, origin + to, 0.0f);
+        const int mirrored = std::max (from, length - kMirrorLength);
+        if (to > mirrored)
+            std::fill (origin + mirrored - length, origin + to - length, 0.0f);
+    }
     return std::max (to, from);
 }
 
@@ -227,16 +233,15 @@ __attribute__ ((target ("avx2"))) void allpassPair8 (float* ba, float* bb, int r
 }
 
 // The first pass of the modulated reads for eight lines in one vector: positions and
-// coefficients exactly as the four-line pass computes them. Returns whether some pair of
-// neighbours straddles the wrap of its line.
-__attribute__ ((target ("avx2"))) bool modulatedPositions8 (const float* start, const float* step, const int* w,
-                                                              const int* m, int n, std::int32_t (*pos)[8], __m128 (*eta)[2])
+// coefficients exactly as the four-line pass computes them.
+__attribute__ ((target ("avx2"))) void modulatedPositions8 (const float* start, const float* step, const int* w,
+                                                              const int* len, int n, std::int32_t (*pos)[8], __m128 (*eta)[2])
 {
     const __m256 vStart = _mm256_loadu_ps (start), vStep = _mm256_loadu_ps (step);
-    const __m256i vWrite = _mm256_loadu_si256 ((const __m256i*) w), vMask = _mm256_loadu_si256 ((const __m256i*) m);
+    const __m256i vWrite = _mm256_loadu_si256 ((const __m256i*) w), vLength = _mm256_loadu_si256 ((const __m256i*) len);
+    const __m256i vLimit = _mm256_sub_epi32 (vLength, _mm256_set1_epi32 (2));
     const __m256i byteMask = _mm256_set1_epi32 (255);
     const __m256 one = _mm256_set1_ps (1.0f), cap = _mm256_set1_ps (0.99f);
-    __m256i wraps = _mm256_setzero_si256();
     __m256 count = one;
     for (int i = 0; i < n; ++i)
     {
@@ -247,27 +252,26 @@ __attribute__ ((target ("avx2"))) bool modulatedPositions8 (const float* start, 
         const __m256i idx = _mm256_and_si256 (_mm256_cvttps_epi32 (_mm256_mul_ps (f, _mm256_set1_ps (256.0f))), byteMask);
         const __m256 fi = _mm256_mul_ps (_mm256_cvtepi32_ps (idx), _mm256_set1_ps (1.0f / 256.0f));
         _mm256_storeu_ps ((float*) eta[i], _mm256_min_ps (_mm256_div_ps (_mm256_sub_ps (one, fi), _mm256_add_ps (one, fi)), cap));
-        const __m256i p0 = _mm256_and_si256 (_mm256_add_epi32 (k, _mm256_sub_epi32 (vWrite, _mm256_set1_epi32 (i))), vMask);
-        wraps = _mm256_or_si256 (wraps, _mm256_cmpeq_epi32 (p0, vMask));
+        __m256i p0 = _mm256_add_epi32 (k, _mm256_sub_epi32 (vWrite, _mm256_set1_epi32 (i)));
+        p0 = _mm256_sub_epi32 (p0, _mm256_and_si256 (_mm256_cmpgt_epi32 (p0, vLimit), vLength));
         _mm256_storeu_si256 ((__m256i*) pos[i], p0);
     }
-    return _mm256_movemask_epi8 (wraps) != 0;
 }
 
 // The same first pass with AVX-512 on two samples at once: lanes 0..7 sample i, lanes 8..15
 // sample i + 1, every lane computing what the eight-lane pass does; rows i and i + 1 of `pos`
 // and `eta` lie next to each other, so each is one store. `n` is even.
-__attribute__ ((target ("avx512f"))) bool modulatedPositions16 (const float* start, const float* step, const int* w,
-                                                                  const int* m, int n, std::int32_t (*pos)[8], __m128 (*eta)[2])
+__attribute__ ((target ("avx512f"))) void modulatedPositions16 (const float* start, const float* step, const int* w,
+                                                                  const int* len, int n, std::int32_t (*pos)[8], __m128 (*eta)[2])
 {
     const __m512 vStart = _mm512_castpd_ps (_mm512_broadcast_f64x4 (_mm256_castps_pd (_mm256_loadu_ps (start))));
     const __m512 vStep = _mm512_castpd_ps (_mm512_broadcast_f64x4 (_mm256_castps_pd (_mm256_loadu_ps (step))));
     const __m512i vWrite = _mm512_broadcast_i64x4 (_mm256_loadu_si256 ((const __m256i*) w));
-    const __m512i vMask = _mm512_broadcast_i64x4 (_mm256_loadu_si256 ((const __m256i*) m));
+    const __m512i vLength = _mm512_broadcast_i64x4 (_mm256_loadu_si256 ((const __m256i*) len));
+    const __m512i vLimit = _mm512_sub_epi32 (vLength, _mm512_set1_epi32 (2));
     const __m512i byteMask = _mm512_set1_epi32 (255);
     const __m512 one = _mm512_set1_ps (1.0f), two = _mm512_set1_ps (2.0f), cap = _mm512_set1_ps (0.99f);
     const __m512i pair = _mm512_setr_epi32 (0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1);
-    __mmask16 wraps = 0;
     __m512 count = _mm512_add_ps (one, _mm512_cvtepi32_ps (pair)); // i + 1 and i + 2, exact as floats
     for (int i = 0; i < n; i += 2)
     {
@@ -279,81 +283,112 @@ __attribute__ ((target ("avx512f"))) bool modulatedPositions16 (const float* sta
         const __m512 fi = _mm512_mul_ps (_mm512_cvtepi32_ps (idx), _mm512_set1_ps (1.0f / 256.0f));
         _mm512_storeu_ps ((float*) eta[i], _mm512_min_ps (_mm512_div_ps (_mm512_sub_ps (one, fi), _mm512_add_ps (one, fi)), cap));
         const __m512i offset = _mm512_add_epi32 (_mm512_set1_epi32 (i), pair);
-        const __m512i p0 = _mm512_and_si512 (_mm512_add_epi32 (k, _mm512_sub_epi32 (vWrite, offset)), vMask);
-        wraps |= _mm512_cmpeq_epi32_mask (p0, vMask);
+        __m512i p0 = _mm512_add_epi32 (k, _mm512_sub_epi32 (vWrite, offset));
+        p0 = _mm512_mask_sub_epi32 (p0, _mm512_cmpgt_epi32_mask (p0, vLimit), p0, vLength);
         _mm512_storeu_si512 ((void*) pos[i], p0);
     }
     _mm256_zeroupper();
-    return wraps != 0;
 }
 } // namespace
 #endif
 
+namespace
+{
+// A few samples between places a line apart, so never overlapping: inline, where a library
+// call would cost more than the move.
+inline void copySamples (const float* from, float* to, int count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_ps (to + i, _mm_loadu_ps (from + i));
+#endif
+    for (; i < count; ++i)
+        to[i] = from[i];
+}
+} // namespace
+
+void DelayLine::mirrorRun (int lowest, int top)
+{
+    float* b = origin;
+    if (lowest < 0) // the part below the start, into the end it stands for
+        copySamples (b + lowest, b + lowest + length, std::min (top + 1, 0) - lowest);
+    const int from = std::max (lowest, length - mirrored);
+    if (top >= from) // the end, into its copy below the start
+        copySamples (b + from, b + from - length, top + 1 - from);
+}
+
+void DelayLine::put (int position, float value)
+{
+    origin[position] = value;
+    if (position >= length - mirrored)
+        origin[position - length] = value;
+}
+
+bool DelayLine::widenMirrorFor (int n)
+{
+    if (! contiguous (n))
+        return false;
+    if (n > mirrored)
+    {
+        copySamples (origin + length - n, origin - n, n);
+        mirrored = n;
+    }
+    return true;
+}
+
 void DelayLine::writeBlock (const float* in, int n)
 {
     float* b = origin;
+    const int top = writeIndex;
 #if defined(__SSE2__)
-    const int top = writeIndex & mask;
-    if (top >= n - 1 && (n & 3) == 0) // no wrap inside the block
+    if (writesInOneRun (n))
     {
 #if defined(CORVANE_AVX2_BLOCKS)
         if (avx512Paths() && (n & 15) == 0)
-        {
             writeReversed16 (b, top, in, n);
-            return;
-        }
-        if (cpuFeatures().avx2 && (n & 7) == 0)
-        {
+        else if (cpuFeatures().avx2 && (n & 7) == 0)
             writeReversed8 (b, top, in, n);
-            return;
-        }
+        else
 #endif
-        for (int i = 0; i < n; i += 4)
-            storeReversed (b + top - i - 3, _mm_loadu_ps (in + i));
+            for (int i = 0; i < n; i += 4)
+                storeReversed (b + top - i - 3, _mm_loadu_ps (in + i));
+        mirrorWritten (top, n);
         return;
     }
 #endif
-    // Contiguous runs between wraps, so the copy stays a plain loop.
-    int i = 0;
-    while (i < n)
-    {
-        const int pos = (writeIndex - i) & mask;
-        const int run = std::min (n - i, pos + 1);
-        for (int j = 0; j < run; ++j)
-            b[pos - j] = in[i + j];
-        i += run;
-    }
+    for (int i = 0, p = top; i < n; ++i, p = previous (p))
+        put (p, in[i]);
 }
 
 void DelayLine::addBlock (const float* in, int n, int delaySamples)
 {
     float* b = origin;
-    const int top = (writeIndex + delaySamples) & mask;
+    const int top = readTop (delaySamples);
 #if defined(__SSE2__)
-    if (top >= n - 1 && (n & 3) == 0)
+    if (writesInOneRun (n))
     {
 #if defined(CORVANE_AVX2_BLOCKS)
         if (avx512Paths() && (n & 15) == 0)
-        {
             addReversed16 (b, top, in, n);
-            return;
-        }
+        else
 #endif
-        for (int i = 0; i < n; i += 4)
-            storeReversed (b + top - i - 3, _mm_add_ps (loadReversed (b + top - i - 3), _mm_loadu_ps (in + i)));
+            for (int i = 0; i < n; i += 4)
+                storeReversed (b + top - i - 3, _mm_add_ps (loadReversed (b + top - i - 3), _mm_loadu_ps (in + i)));
+        mirrorWritten (top, n);
         return;
     }
 #endif
-    for (int i = 0; i < n; ++i)
-        b[(top - i) & mask] += in[i];
+    for (int i = 0, p = top; i < n; ++i, p = previous (p))
+        put (p, b[p] + in[i]);
 }
 
 void DelayLine::readBlock (float* out, int n, int delaySamples, float gain) const
 {
     const float* b = origin;
+    const int top = readTop (delaySamples);
 #if defined(__SSE2__)
-    const int top = (writeIndex + delaySamples) & mask;
-    if (top >= n - 1 && (n & 3) == 0)
+    if (readsInOneRun (n))
     {
 #if defined(CORVANE_AVX2_BLOCKS)
         if (avx512Paths() && (n & 15) == 0)
@@ -368,46 +403,34 @@ void DelayLine::readBlock (float* out, int n, int delaySamples, float gain) cons
         return;
     }
 #endif
-    int i = 0;
-    while (i < n)
-    {
-        const int pos = (writeIndex + delaySamples - i) & mask;
-        const int run = std::min (n - i, pos + 1);
-        for (int j = 0; j < run; ++j)
-            out[i + j] = gain * b[pos - j];
-        i += run;
-    }
+    for (int i = 0, p = top; i < n; ++i, p = previous (p))
+        out[i] = gain * b[p];
 }
 
 void DelayLine::exchangeBlock (float* io, int n, int delaySamples, const float* add)
 {
 #if defined(__SSE2__)
-    const int writeTop = writeIndex & mask;
-    const int readTop = (writeIndex + delaySamples) & mask;
     // A delay of at least a block, and at least a block short of the line: the block read is
     // all older than the block written, as in the three-pass form.
-    if (delaySamples >= n && delaySamples <= mask + 1 - n && writeTop >= n - 1 && readTop >= n - 1 && (n & 3) == 0)
+    if (withinBlockOfEnds (delaySamples, n) && writesInOneRun (n))
     {
         float* b = origin;
+        const int writeTop = writeIndex, readTop = downInto (writeIndex + delaySamples, length);
 #if defined(CORVANE_AVX2_BLOCKS)
         if (avx512Paths() && (n & 15) == 0)
-        {
             exchange16 (b, readTop, writeTop, io, add, n);
-            return;
-        }
-        if (cpuFeatures().avx2 && (n & 7) == 0)
-        {
+        else if (cpuFeatures().avx2 && (n & 7) == 0)
             exchange8 (b, readTop, writeTop, io, add, n);
-            return;
-        }
+        else
 #endif
-        for (int i = 0; i < n; i += 4)
-        {
-            const __m128 x = _mm_loadu_ps (io + i);
-            const __m128 delayed = loadReversed (b + readTop - i - 3); // gain 1: x * 1 is x
-            storeReversed (b + writeTop - i - 3, x);
-            _mm_storeu_ps (io + i, add != nullptr ? _mm_add_ps (delayed, _mm_loadu_ps (add + i)) : delayed);
-        }
+            for (int i = 0; i < n; i += 4)
+            {
+                const __m128 x = _mm_loadu_ps (io + i);
+                const __m128 delayed = loadReversed (b + readTop - i - 3); // gain 1: x * 1 is x
+                storeReversed (b + writeTop - i - 3, x);
+                _mm_storeu_ps (io + i, add != nullptr ? _mm_add_ps (delayed, _mm_loadu_ps (add + i)) : delayed);
+            }
+        mirrorWritten (writeTop, n);
         return;
     }
 #endif
@@ -420,14 +443,13 @@ void DelayLine::exchangeBlock (float* io, int n, int delaySamples, const float* 
 
 void DelayLine::allpassBlock (const float* in, float* out, int n, int delaySamples, float gain)
 {
-    const int lead = delaySamples - n;
+    const int lead = clampedDelay (delaySamples) - n;
 #if defined(__SSE2__)
-    // Loop at least a block long and neither range wrapping: one pass, four samples a step.
-    const int readTop = (writeIndex + lead) & mask;
-    const int writeTop = writeIndex & mask;
-    if (lead >= n && readTop >= n - 1 && writeTop >= n - 1 && (n & 3) == 0)
+    // Loop at least a block long: one pass, four samples a step.
+    if (lead >= n && writesInOneRun (n))
     {
         float* b = origin;
+        const int readTop = downInto (writeIndex + lead, length), writeTop = writeIndex;
         const __m128 g = _mm_set1_ps (gain);
         for (int i = 0; i < n; i += 4)
         {
@@ -436,6 +458,7 @@ void DelayLine::allpassBlock (const float* in, float* out, int n, int delaySampl
             _mm_storeu_ps (out + i, y);
             storeReversed (b + writeTop - i - 3, _mm_add_ps (x, _mm_mul_ps (g, y)));
         }
+        mirrorWritten (writeTop, n);
         return;
     }
 #endif
@@ -457,13 +480,14 @@ void DelayLine::allpassBlock (const float* in, float* out, int n, int delaySampl
         return;
     }
 
-    float* b = origin;
-    for (int i = 0; i < n; ++i)
+    // A loop shorter than the block reads what this block writes: sample by sample.
+    const float* b = origin;
+    for (int i = 0, read = wrapped (writeIndex + lead), write = writeIndex; i < n;
+         ++i, read = previous (read), write = previous (write))
     {
-        const float v = b[(writeIndex + lead - i) & mask];
-        const float y = v - gain * in[i];
+        const float y = b[read] - gain * in[i];
         out[i] = y;
-        b[(writeIndex - i) & mask] = in[i] + gain * y;
+        put (write, in[i] + gain * y);
     }
 }
 
@@ -471,37 +495,36 @@ void DelayLine::allpassBlockPair (DelayLine& a, DelayLine& b, const float* inA, 
                                   float* outB, int n, int delayA, int delayB, float gain)
 {
 #if defined(__SSE2__)
+    // Loops of at least a block, and at least a block short of the line; the rest as two.
     const int leadA = delayA - n, leadB = delayB - n;
-    const int readA = (a.writeIndex + leadA) & a.mask, writeA = a.writeIndex & a.mask;
-    const int readB = (b.writeIndex + leadB) & b.mask, writeB = b.writeIndex & b.mask;
-    if (leadA >= n && leadB >= n && readA >= n - 1 && writeA >= n - 1 && readB >= n - 1 && writeB >= n - 1
-        && (n & 3) == 0)
+    if (a.withinBlockOfEnds (leadA, n) && b.withinBlockOfEnds (leadB, n) && a.writesInOneRun (n) && b.writesInOneRun (n))
     {
+        const int readA = downInto (a.writeIndex + leadA, a.length), writeA = a.writeIndex;
+        const int readB = downInto (b.writeIndex + leadB, b.length), writeB = b.writeIndex;
         float* ba = a.origin;
         float* bb = b.origin;
 #if defined(CORVANE_AVX2_BLOCKS)
         if (avx512Paths() && (n & 15) == 0)
-        {
             allpassPair16 (ba, bb, readA, writeA, readB, writeB, inA, inB, outA, outB, n, gain);
-            return;
-        }
-        if (cpuFeatures().avx2 && (n & 7) == 0)
-        {
+        else if (cpuFeatures().avx2 && (n & 7) == 0)
             allpassPair8 (ba, bb, readA, writeA, readB, writeB, inA, inB, outA, outB, n, gain);
-            return;
-        }
+        else
 #endif
-        const __m128 g = _mm_set1_ps (gain);
-        for (int i = 0; i < n; i += 4)
         {
-            const __m128 xa = _mm_loadu_ps (inA + i), xb = _mm_loadu_ps (inB + i);
-            const __m128 ya = _mm_sub_ps (loadReversed (ba + readA - i - 3), _mm_mul_ps (g, xa));
-            const __m128 yb = _mm_sub_ps (loadReversed (bb + readB - i - 3), _mm_mul_ps (g, xb));
-            _mm_storeu_ps (outA + i, ya);
-            _mm_storeu_ps (outB + i, yb);
-            storeReversed (ba + writeA - i - 3, _mm_add_ps (xa, _mm_mul_ps (g, ya)));
-            storeReversed (bb + writeB - i - 3, _mm_add_ps (xb, _mm_mul_ps (g, yb)));
+            const __m128 g = _mm_set1_ps (gain);
+            for (int i = 0; i < n; i += 4)
+            {
+                const __m128 xa = _mm_loadu_ps (inA + i), xb = _mm_loadu_ps (inB + i);
+                const __m128 ya = _mm_sub_ps (loadReversed (ba + readA - i - 3), _mm_mul_ps (g, xa));
+                const __m128 yb = _mm_sub_ps (loadReversed (bb + readB - i - 3), _mm_mul_ps (g, xb));
+                _mm_storeu_ps (outA + i, ya);
+                _mm_storeu_ps (outB + i, yb);
+                storeReversed (ba + writeA - i - 3, _mm_add_ps (xa, _mm_mul_ps (g, ya)));
+                storeReversed (bb + writeB - i - 3, _mm_add_ps (xb, _mm_mul_ps (g, yb)));
+            }
         }
+        a.mirrorWritten (writeA, n);
+        b.mirrorWritten (writeB, n);
         return;
     }
 #endif
@@ -512,7 +535,7 @@ void DelayLine::allpassBlockPair (DelayLine& a, DelayLine& b, const float* inA, 
 float DelayLine::clampDelay (float targetDelay) const
 {
     // A negative or non-finite delay would index outside the coefficient table.
-    const float maxDelay = (float) (mask - 1);
+    const float maxDelay = (float) (length - 2);
     const float target = targetDelay > 0.0f ? targetDelay : 0.0f;
     return target < maxDelay ? target : maxDelay;
 }
@@ -520,13 +543,17 @@ float DelayLine::clampDelay (float targetDelay) const
 #if defined(__SSE2__)
 namespace
 {
+// Sample i of a read `k` samples back on a line written from `w` lies at k + w - i, less than a
+// length outside the line; positions at or past the last sample go one length down, into the
+// copy below the start, so both neighbours (at p and p + 1) lie in one run.
+inline int modulatedTop (int kw, int len) { return kw - (len & -(int) (kw >= len - 1)); }
+
 // A delay that holds still over the block (no modulation): every sample has the same fraction,
 // and sample i's neighbours are x[top - i] and x[top - i + 1], so each line's samples come in
 // four at a time and one transpose turns them into the recursion's vectors, instead of two
-// neighbours fetched per line and sample. The same arithmetic as the gliding form. Returns
-// false, having changed nothing, where the gliding form would.
+// neighbours fetched per line and sample. The same arithmetic as the gliding form.
 template <int G>
-inline __attribute__ ((always_inline)) bool steadyReads (const float* const b[], const int w[], const int m[], const float start[],
+inline __attribute__ ((always_inline)) void steadyReads (const float* const b[], const int w[], const int len[], const float start[],
                                                          __m128 (*ys)[G], __m128 vy[G], int n)
 {
     const float* top[4 * G];
@@ -535,11 +562,8 @@ inline __attribute__ ((always_inline)) bool steadyReads (const float* const b[],
     {
         const int k = (int) start[l];
         const float f = start[l] - (float) k;
-        const int t = (k + w[l]) & m[l];
-        if (t < n - 1 || t == m[l])
-            return false;
         eta[l] = kAllpassTable[(std::size_t) ((int) (f * 256.0f) & 255)];
-        top[l] = b[l] + t;
+        top[l] = b[l] + modulatedTop (k + w[l], len[l]);
         edge[l] = top[l][1];
     }
     __m128 e[G], x1[G];
@@ -569,35 +593,31 @@ inline __attribute__ ((always_inline)) bool steadyReads (const float* const b[],
             x1[g] = r0;
         }
     }
-    return true;
 }
 
 // The delay gliding over the block: first every position and coefficient of the block as
 // vectors, then the recursions with each line's two neighbouring samples fetched in one 64-bit
 // load.
 template <int G>
-inline __attribute__ ((always_inline)) bool glidingReads (const float* const b[], const int w[], const int m[], const float start[],
+inline __attribute__ ((always_inline)) void glidingReads (const float* const b[], const int w[], const int len[], const float start[],
                                                           const float step[], __m128 (*ys)[G], __m128 vy[G], int n)
 {
     alignas (16) std::int32_t pos[kMaxBlock][4 * G];
     alignas (16) __m128 eta[kMaxBlock][G];
     const __m128i byteMask = _mm_set1_epi32 (255);
     const __m128 one = _mm_set1_ps (1.0f), cap = _mm_set1_ps (0.99f);
-    __m128i wraps = _mm_setzero_si128();
     bool positionsDone = false;
 #if defined(CORVANE_AVX2_BLOCKS)
     if constexpr (G == 2)
     {
         if (avx512Paths() && (n & 1) == 0)
         {
-            if (modulatedPositions16 (start, step, w, m, n, pos, eta))
-                return false;
+            modulatedPositions16 (start, step, w, len, n, pos, eta);
             positionsDone = true;
         }
         else if (cpuFeatures().avx2)
         {
-            if (modulatedPositions8 (start, step, w, m, n, pos, eta))
-                return false;
+            modulatedPositions8 (start, step, w, len, n, pos, eta);
             positionsDone = true;
         }
     }
@@ -606,7 +626,8 @@ inline __attribute__ ((always_inline)) bool glidingReads (const float* const b[]
     {
         const __m128 vStart = _mm_loadu_ps (start + 4 * g), vStep = _mm_loadu_ps (step + 4 * g);
         const __m128i vWrite = _mm_loadu_si128 ((const __m128i*) (w + 4 * g));
-        const __m128i vMask = _mm_loadu_si128 ((const __m128i*) (m + 4 * g));
+        const __m128i vLength = _mm_loadu_si128 ((const __m128i*) (len + 4 * g));
+        const __m128i vLimit = _mm_sub_epi32 (vLength, _mm_set1_epi32 (2));
         __m128 count = one; // i + 1, exact as a float
         for (int i = 0; i < n; ++i)
         {
@@ -619,13 +640,12 @@ inline __attribute__ ((always_inline)) bool glidingReads (const float* const b[]
             const __m128i idx = _mm_and_si128 (_mm_cvttps_epi32 (_mm_mul_ps (f, _mm_set1_ps (256.0f))), byteMask);
             const __m128 fi = _mm_mul_ps (_mm_cvtepi32_ps (idx), _mm_set1_ps (1.0f / 256.0f));
             eta[i][g] = _mm_min_ps (_mm_div_ps (_mm_sub_ps (one, fi), _mm_add_ps (one, fi)), cap);
-            const __m128i p0 = _mm_and_si128 (_mm_add_epi32 (k, _mm_sub_epi32 (vWrite, _mm_set1_epi32 (i))), vMask);
-            wraps = _mm_or_si128 (wraps, _mm_cmpeq_epi32 (p0, vMask)); // the neighbour would be at 0
+            // modulatedTop, four lines at once.
+            __m128i p0 = _mm_add_epi32 (k, _mm_sub_epi32 (vWrite, _mm_set1_epi32 (i)));
+            p0 = _mm_sub_epi32 (p0, _mm_and_si128 (_mm_cmpgt_epi32 (p0, vLimit), vLength));
             _mm_store_si128 ((__m128i*) (pos[i] + 4 * g), p0);
         }
     }
-    if (_mm_movemask_epi8 (wraps) != 0)
-        return false;
 
     for (int i = 0; i < n; ++i)
     {
@@ -644,14 +664,12 @@ inline __attribute__ ((always_inline)) bool glidingReads (const float* const b[]
             ys[i][g] = vy[g];
         }
     }
-    return true;
 }
 
 // The interpolated reads of readModulatedBlock4 for G groups of four lines, the recursions of
-// the groups side by side. Returns false, having changed nothing, when some pair of neighbours
-// straddles the wrap of its line; the caller then takes the plain path.
+// the groups side by side. Blocks of up to the mirrored length, in steps of four.
 template <int G>
-inline __attribute__ ((always_inline)) bool modulatedReadsVectorised (const float* const b[], const int w[], const int m[], const float start[],
+inline __attribute__ ((always_inline)) void modulatedReadsVectorised (const float* const b[], const int w[], const int len[], const float start[],
                                const float step[], float y[], float* const out[], int n, float gain)
 {
     alignas (16) __m128 ys[kMaxBlock][G];
@@ -663,12 +681,9 @@ inline __attribute__ ((always_inline)) bool modulatedReadsVectorised (const floa
     for (int l = 0; l < 4 * G; ++l)
         steady = steady && step[l] == 0.0f;
     if (steady)
-    {
-        if (! steadyReads<G> (b, w, m, start, ys, vy, n))
-            return false;
-    }
-    else if (! glidingReads<G> (b, w, m, start, step, ys, vy, n))
-        return false;
+        steadyReads<G> (b, w, len, start, ys, vy, n);
+    else
+        glidingReads<G> (b, w, len, start, step, ys, vy, n);
 
     for (int g = 0; g < G; ++g)
         _mm_storeu_ps (y + 4 * g, vy[g]);
@@ -684,16 +699,15 @@ inline __attribute__ ((always_inline)) bool modulatedReadsVectorised (const floa
             _mm_storeu_ps (out[4 * g + 2] + i, _mm_mul_ps (gv, r2));
             _mm_storeu_ps (out[4 * g + 3] + i, _mm_mul_ps (gv, r3));
         }
-    return true;
 }
 
 #if defined(CORVANE_AVX2_BLOCKS)
 // The eight-line form in the three-operand encoding, with its first pass in eight lanes.
-__attribute__ ((target ("avx2"))) bool modulatedReadsVex8 (const float* const b[], const int w[], const int m[],
+__attribute__ ((target ("avx2"))) void modulatedReadsVex8 (const float* const b[], const int w[], const int len[],
                                                              const float start[], const float step[], float y[],
                                                              float* const out[], int n, float gain)
 {
-    return modulatedReadsVectorised<2> (b, w, m, start, step, y, out, n, gain);
+    modulatedReadsVectorised<2> (b, w, len, start, step, y, out, n, gain);
 }
 #endif
 } // namespace
@@ -704,7 +718,7 @@ struct DelayLine::GroupedRamp
 {
     float start[N], step[N], target[N], y[N];
     const float* b[N];
-    int w[N], m[N];
+    int w[N], len[N];
 
     GroupedRamp (DelayLine* const lines[N], const float targetDelay[N], float invN)
     {
@@ -712,13 +726,22 @@ struct DelayLine::GroupedRamp
         {
             const DelayLine& line = *lines[l];
             target[l] = line.clampDelay (targetDelay[l]);
-            start[l] = line.rampDelay_[0];
+            // Clamped too: a line made shorter since its last read keeps its reads inside it.
+            start[l] = line.clampDelay (line.rampDelay_[0]);
             step[l] = (target[l] - start[l]) * invN;
             y[l] = line.tapState[0];
             b[l] = line.origin;
             w[l] = line.writeIndex;
-            m[l] = line.mask;
+            len[l] = line.length;
         }
+    }
+
+    static bool readInOneRun (DelayLine* const lines[N], int n)
+    {
+        bool all = true;
+        for (int l = 0; l < N; ++l)
+            all = all && lines[l]->readsInOneRun (n);
+        return all;
     }
 
     // The next block's reads sit about a block below this one's end, at the target delay: ask
@@ -728,10 +751,28 @@ struct DelayLine::GroupedRamp
     {
         for (int l = 0; l < N; ++l)
         {
-            const int first = ((w[l] + (int) target[l] + 1) & m[l]) - n;
+            // Near the start this reaches a little below the copy: a prefetch never faults, and
+            // the address is reckoned as an integer, so no pointer points outside the line.
+            const std::uintptr_t first = (std::uintptr_t) (b[l] + modulatedTop (w[l] + (int) target[l] + 1, len[l]));
+            const auto at = [first] (int back) { return (const void*) (first - sizeof (float) * (std::uintptr_t) back); };
             for (int j = 0; j < n + 2; j += 16)
-                __builtin_prefetch (b[l] + ((first - j) & m[l]), 0, 3);
-            __builtin_prefetch (b[l] + ((first - n - 1) & m[l]), 0, 3);
+                __builtin_prefetch (at (n + j), 0, 3);
+            __builtin_prefetch (at (2 * n + 1), 0, 3);
+        }
+    }
+
+    // One line's interpolated read, sample by sample: blocks of any length.
+    void readOne (int l, float* out, int n, float gain)
+    {
+        for (int i = 0, base = w[l]; i < n; ++i, base = base > 0 ? base - 1 : len[l] - 1)
+        {
+            const float d = start[l] + (float) (i + 1) * step[l];
+            const int k = (int) d;
+            const float f = d - (float) k;
+            const float eta = kAllpassTable[(std::size_t) ((int) (f * 256.0f) & 255)];
+            const int p = wrapInto (k + base, len[l]);
+            y[l] = (b[l][p] - y[l]) * eta + b[l][p + 1 < len[l] ? p + 1 : 0];
+            out[i] = gain * y[l];
         }
     }
 
@@ -751,25 +792,15 @@ void DelayLine::readModulatedBlock4 (DelayLine* const lines[4], float* const out
     GroupedRamp<4> r (lines, targetDelay, invN);
     r.fetchNext (n);
 #if defined(__SSE2__)
-    if (n <= kMaxBlock && (n & 3) == 0 && modulatedReadsVectorised<1> (r.b, r.w, r.m, r.start, r.step, r.y, out, n, gain))
+    if (GroupedRamp<4>::readInOneRun (lines, n))
     {
+        modulatedReadsVectorised<1> (r.b, r.w, r.len, r.start, r.step, r.y, out, n, gain);
         r.store (lines);
         return;
     }
 #endif
-    for (int i = 0; i < n; ++i)
-    {
-        for (int l = 0; l < 4; ++l)
-        {
-            const float d = r.start[l] + (float) (i + 1) * r.step[l];
-            const int k = (int) d;
-            const float f = d - (float) k;
-            const float eta = kAllpassTable[(std::size_t) ((int) (f * 256.0f) & 255)];
-            const int p = r.w[l] - i;
-            r.y[l] = (r.b[l][(k + p) & r.m[l]] - r.y[l]) * eta + r.b[l][(k + p + 1) & r.m[l]];
-            out[l][i] = gain * r.y[l];
-        }
-    }
+    for (int l = 0; l < 4; ++l)
+        r.readOne (l, out[l], n, gain);
     r.store (lines);
 }
 
@@ -777,21 +808,18 @@ void DelayLine::readModulatedBlock8 (DelayLine* const lines[8], float* const out
                                      const float targetDelay[8], float gain, float invN)
 {
 #if defined(__SSE2__)
-    if (n <= kMaxBlock && (n & 3) == 0)
+    if (GroupedRamp<8>::readInOneRun (lines, n))
     {
         GroupedRamp<8> r (lines, targetDelay, invN);
         r.fetchNext (n);
 #if defined(CORVANE_AVX2_BLOCKS)
-        const bool done = cpuFeatures().avx2 ? modulatedReadsVex8 (r.b, r.w, r.m, r.start, r.step, r.y, out, n, gain)
-                                             : modulatedReadsVectorised<2> (r.b, r.w, r.m, r.start, r.step, r.y, out, n, gain);
-#else
-        const bool done = modulatedReadsVectorised<2> (r.b, r.w, r.m, r.start, r.step, r.y, out, n, gain);
+        if (cpuFeatures().avx2)
+            modulatedReadsVex8 (r.b, r.w, r.len, r.start, r.step, r.y, out, n, gain);
+        else
 #endif
-        if (done)
-        {
-            r.store (lines);
-            return;
-        }
+            modulatedReadsVectorised<2> (r.b, r.w, r.len, r.start, r.step, r.y, out, n, gain);
+        r.store (lines);
+        return;
     }
 #endif
     readModulatedBlock4 (lines, out, n, targetDelay, gain, invN);
@@ -800,24 +828,10 @@ void DelayLine::readModulatedBlock8 (DelayLine* const lines[8], float* const out
 
 void DelayLine::readModulatedBlock (float* out, int n, float targetDelay, float gain, float invN)
 {
-    const float target = clampDelay (targetDelay);
-
-    const float* b = origin;
-    const float start = rampDelay_[0];
-    const float step = (target - start) * invN;
-    float y = tapState[0];
-    for (int i = 0; i < n; ++i)
-    {
-        const float d = start + (float) (i + 1) * step;
-        const int k = (int) d;
-        const float f = d - (float) k;
-        const float eta = kAllpassTable[(std::size_t) ((int) (f * 256.0f) & 255)];
-        const int p = writeIndex - i;
-        y = (b[(k + p) & mask] - y) * eta + b[(k + p + 1) & mask];
-        out[i] = gain * y;
-    }
-    tapState[0] = y;
-    rampDelay_[0] = target;
+    DelayLine* const self[1] = { this };
+    GroupedRamp<1> r (self, &targetDelay, invN);
+    r.readOne (0, out, n, gain);
+    r.store (self);
 }
 
 } // namespace corvane

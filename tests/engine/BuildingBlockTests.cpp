@@ -44,11 +44,11 @@ std::vector<float> counter (int n)
 }
 } // namespace
 
-TEST (DelayLine, CapacityRoundsUpToPowerOfTwo)
+TEST (DelayLine, CapacityRoundsUpToWholeBlocks)
 {
     struct Row { int request, capacity; };
-    const Row rows[] = { { 16000, 16384 }, { 32000, 32768 }, { 64000, 65536 }, { 65000, 65536 },
-                         { 16384, 16384 }, { 16385, 32768 }, { 1, 1 }, { 0, 1 }, { -5, 1 } };
+    const Row rows[] = { { 16000, 16000 }, { 16001, 16064 }, { 16063, 16064 }, { 65000, 65024 },
+                         { 129, 192 }, { 128, 128 }, { 1, 128 }, { 0, 128 }, { -5, 128 } };
     for (const auto& r : rows)
     {
         DelayLine line;
@@ -66,7 +66,7 @@ TEST (DelayLine, SameCapacityKeepsContentOtherCapacityZeroes)
     line.advance (64);
 
     std::vector<float> out (64);
-    line.setCapacity (1000); // also 1024: nothing happens
+    line.setCapacity (1010); // also 1024: nothing happens
     line.readBlock (out.data(), 64, 64, 1.0f);
     EXPECT_EQ (out[0], 1.0f);
     EXPECT_EQ (out[63], 64.0f);
@@ -75,7 +75,7 @@ TEST (DelayLine, SameCapacityKeepsContentOtherCapacityZeroes)
     line.readBlock (out.data(), 64, 64, 1.0f);
     for (float v : out)
         EXPECT_EQ (v, 0.0f);
-    EXPECT_EQ (line.writePosition(), 0);
+    EXPECT_EQ (line.writePosition(), 2047); // blocks written from the end down
 }
 
 TEST (DelayLine, ActiveLengthUsesLessMemoryAndComesBackSilent)
@@ -86,7 +86,7 @@ TEST (DelayLine, ActiveLengthUsesLessMemoryAndComesBackSilent)
     line.writeBlock (x.data(), 1024);
 
     struct Row { int length, active; };
-    for (const Row& r : { Row { 100, 128 }, Row { 128, 128 }, Row { 5000, 1024 }, Row { 0, 1 } })
+    for (const Row& r : { Row { 100, 128 }, Row { 129, 192 }, Row { 1000, 1024 }, Row { 5000, 1024 }, Row { 0, 128 } })
     {
         line.setActiveLength (r.length);
         EXPECT_EQ (line.activeCapacity(), r.active) << r.length;

@@ -296,6 +296,77 @@ TEST (FastPaths, EightModulatedReadsMatchOneAtATime)
     });
 }
 
+TEST (FastPaths, ALineOfAnyLengthReadsAsALongOne)
+{
+    // A line holds only the length asked of it, so its wraps fall anywhere in a block: every
+    // read within that length must give the bits a line with room to spare gives, on every path.
+    withAndWithoutWidePaths ([] {
+        // Blocks past the mirrored length and of odd lengths take the sample-by-sample paths;
+        // every line is long enough for the 100 samples a fresh line's first read glides from.
+        struct Row { int length, n; };
+        for (const Row& row : { Row { 448, 64 }, Row { 448, 7 }, Row { 320, 32 }, Row { 320, 12 }, Row { 192, 32 },
+                                Row { 192, 16 }, Row { 576, 80 } })
+            {
+                const int length = row.length, n = row.n;
+                constexpr int kModulated = 8;
+                DelayLine exact[kModulated + 4], roomy[kModulated + 4];
+                for (int l = 0; l < kModulated + 4; ++l)
+                {
+                    exact[l].setCapacity (length);
+                    roomy[l].setCapacity (4096);
+                }
+                ASSERT_EQ (exact[0].capacity(), length);
+                const int blocks = 3 * 4096 / n;
+                const Stereo in = noise ((std::size_t) (n * blocks), 0.5f, 77u);
+                const float longest = (float) (length - n - 3);
+                for (int block = 0; block < blocks; ++block)
+                {
+                    const float* x = in.left.data() + n * block;
+                    const float* y = in.right.data() + n * block;
+                    const int delay = (block * 37) % (length - n + 1);
+                    const int loop = n + 1 + (block * 37) % (length - 2 * n); // an allpass delay: its loop, at least 1, plus a block
+                    auto run = [&] (DelayLine* lines, float (*out)[kMaxBlock]) {
+                        float delays[kModulated];
+                        DelayLine* group[kModulated];
+                        float* outs[kModulated];
+                        for (int l = 0; l < kModulated; ++l)
+                        {
+                            lines[l].writeBlock (l % 2 ? y : x, n);
+                            const float d = 2.0f + longest * (0.5f + 0.5f * std::sin (0.01f * (float) (block + 40 * l)));
+                            // Some blocks hold still, so the steady form runs too.
+                            delays[l] = (block / 8) % 3 == 0 ? std::floor (d) + 0.25f : d;
+                            group[l] = &lines[l];
+                            outs[l] = out[l];
+                        }
+                        if (block % 2 == 0)
+                            DelayLine::readModulatedBlock8 (group, outs, n, delays, 0.9f, 1.0f / (float) n);
+                        else
+                        {
+                            DelayLine::readModulatedBlock4 (group, outs, n, delays, 0.9f, 1.0f / (float) n);
+                            for (int l = 4; l < kModulated; ++l)
+                                lines[l].readModulatedBlock (out[l], n, delays[l], 0.9f, 1.0f / (float) n);
+                        }
+                        DelayLine::allpassBlockPair (lines[8], lines[9], x, y, out[8], out[9], n, loop, length + n - loop, 0.7f);
+                        std::copy (y, y + n, out[10]);
+                        lines[10].exchangeBlock (out[10], n, delay, x);
+                        lines[11].writeBlock (x, n);
+                        lines[11].addBlock (y, n, delay / 2 + n);
+                        lines[11].readBlock (out[11], n, delay, 0.5f);
+                        for (int l = 0; l < kModulated + 4; ++l)
+                            lines[l].advance (n);
+                    };
+                    float exactOut[kModulated + 4][kMaxBlock], roomyOut[kModulated + 4][kMaxBlock];
+                    run (exact, exactOut);
+                    run (roomy, roomyOut);
+                    for (int l = 0; l < kModulated + 4; ++l)
+                        for (int i = 0; i < n; ++i)
+                            ASSERT_EQ (exactOut[l][i], roomyOut[l][i])
+                                << "length " << length << " n " << n << " line " << l << " block " << block << " sample " << i;
+                }
+            }
+    });
+}
+
 TEST (FastPaths, HeldModulatedReadsMatchOneAtATime)
 {
     // Without modulation a read's delay holds still, and the grouped reads take their steady

@@ -47,13 +47,13 @@ TEST (DelayLine, SizingNotesTheLongestLengthAndTouchesNothing)
 {
     DelayLine line;
     line.setCapacity (256);
-    line.setActiveLength (64);
+    line.setActiveLength (200);
     line.beginSizing();
     EXPECT_GT (line.activeCapacity(), 1 << 20); // clamps against the memory do not bite
     for (int length : { 300, 70000, 5 })
         line.setActiveLength (length);
     EXPECT_EQ (line.endSizing(), 70000);
-    EXPECT_EQ (line.activeCapacity(), 64);
+    EXPECT_EQ (line.activeCapacity(), 256);
     EXPECT_EQ (line.capacity(), 256);
 
     line.beginSizing();
@@ -63,7 +63,7 @@ TEST (DelayLine, SizingNotesTheLongestLengthAndTouchesNothing)
 TEST (LineMemory, FollowsThePreparedRate)
 {
     // Each row: a rate prepared (after the 48 kHz of construction) and the rate the memory is
-    // then sized for. Every line holds the power of two at or above its need.
+    // then sized for. Every line holds its need, rounded up to whole blocks.
     struct Row { int rate, sizedFor; };
     const Row rows[] = { { 44100, 44100 }, { 48000, 48000 }, { 88200, 88200 }, { 96000, 96000 },
                          { 176400, 176400 }, { 192000, 192000 }, { 384000, 192000 }, { 768000, 192000 },
@@ -82,7 +82,7 @@ TEST (LineMemory, FollowsThePreparedRate)
         {
             const int cap = e->lineAt (i).capacity();
             EXPECT_GE (cap, e->lineNeeds[i]) << r.rate << " line " << i;
-            EXPECT_LT (cap, 2 * e->lineNeeds[i]) << r.rate << " line " << i;
+            EXPECT_LT (cap, std::max (e->lineNeeds[i], DelayLine::kMinLength) + 64) << r.rate << " line " << i;
         }
         if (r.rate == 96000)
             held[0] = heldFloats (*e);
@@ -93,8 +93,7 @@ TEST (LineMemory, FollowsThePreparedRate)
             need += e->lineNeeds[i];
         needs[r.rate] = need;
     }
-    // The needs follow the rate itself, not the power of two it rounds to: 176.4 kHz and
-    // 192 kHz share their capacities but not their needs.
+    // The needs follow the rate itself.
     EXPECT_NEAR ((double) needs[192000] / (double) needs[176400], 192000.0 / 176400.0, 0.01);
     EXPECT_NEAR ((double) needs[48000] / (double) needs[44100], 48000.0 / 44100.0, 0.01);
     // Up to 96 kHz the types' tanks run at most at 48 kHz, at 192 kHz at twice that.
