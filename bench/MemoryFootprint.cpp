@@ -182,7 +182,7 @@ int main (int argc, char** argv)
         std::printf ("\n");
     }
 
-    // What the power-of-two capacities cost over what the types need.
+    // What the lines hold over what the types need: whole blocks, and each line's copy of its end.
     std::printf ("\nLine memory after prepare, floats: what the longest type needs, what the lines hold\n\n");
     std::printf ("| Rate | Needed | Allocated | Rounding |\n|---|---|---|---|\n");
     for (int rate : rates)
@@ -193,9 +193,9 @@ int main (int argc, char** argv)
         for (int i = 0; i < PlateEngine::kNumLines; ++i)
         {
             needed += e->lineNeeds[i];
-            held += e->lineAt (i).capacity();
+            held += e->lineAt (i).capacity() + DelayLine::kMirrorLength;
         }
-        std::printf ("| %g kHz | %ld (%s) | %ld (%s) | %.0f %% |\n", rate / 1000.0, needed, megabytes (needed * 4).c_str(), held,
+        std::printf ("| %g kHz | %ld (%s) | %ld (%s) | %.1f %% |\n", rate / 1000.0, needed, megabytes (needed * 4).c_str(), held,
                      megabytes (held * 4).c_str(), 100.0 * (double) (held - needed) / (double) held);
     }
 

@@ -480,15 +480,18 @@ void DelayLine::allpassBlock (const float* in, float* out, int n, int delaySampl
         return;
     }
 
-    // A loop shorter than the block reads what this block writes: sample by sample.
-    const float* b = origin;
+    // A loop shorter than the block reads what this block writes: sample by sample, in the
+    // line itself, its copy brought up to date once the block is done.
+    float* b = origin;
     for (int i = 0, read = wrapped (writeIndex + lead), write = writeIndex; i < n;
          ++i, read = previous (read), write = previous (write))
     {
         const float y = b[read] - gain * in[i];
         out[i] = y;
-        put (write, in[i] + gain * y);
+        b[write] = in[i] + gain * y;
     }
+    if (writeIndex - n + 1 < 0 || writeIndex >= length - mirrored)
+        copySamples (b + length - mirrored, b - mirrored, mirrored);
 }
 
 void DelayLine::allpassBlockPair (DelayLine& a, DelayLine& b, const float* inA, const float* inB, float* outA,
@@ -530,14 +533,6 @@ void DelayLine::allpassBlockPair (DelayLine& a, DelayLine& b, const float* inA, 
 #endif
     a.allpassBlock (inA, outA, n, delayA, gain);
     b.allpassBlock (inB, outB, n, delayB, gain);
-}
-
-float DelayLine::clampDelay (float targetDelay) const
-{
-    // A negative or non-finite delay would index outside the coefficient table.
-    const float maxDelay = (float) (length - 2);
-    const float target = targetDelay > 0.0f ? targetDelay : 0.0f;
-    return target < maxDelay ? target : maxDelay;
 }
 
 #if defined(__SSE2__)

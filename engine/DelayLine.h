@@ -87,7 +87,13 @@ public:
     static constexpr int kMinLength = 2 * kMirrorLength;
 
 private:
-    float clampDelay (float targetDelay) const;
+    float clampDelay (float targetDelay) const
+    {
+        // A negative or non-finite delay would index outside the coefficient table.
+        const float maxDelay = (float) (length - 2);
+        const float target = targetDelay > 0.0f ? targetDelay : 0.0f;
+        return target < maxDelay ? target : maxDelay;
+    }
     int clampedDelay (int delaySamples) const { return delaySamples < 0 ? 0 : delaySamples > length ? length : delaySamples; }
     // Where block sample 0 of a read `delaySamples` back lies, within the line.
     int readTop (int delaySamples) const
