@@ -76,8 +76,8 @@ void DelayLine::setActiveLength (int wanted, bool cleared)
         std::fill (origin + active, origin + length, 0.0f);
     length = active;
     writeIndex = active > 0 ? writeIndex % active : 0;
-    if (origin != nullptr && active >= kMirrorLength)
-        std::copy (origin + active - kMirrorLength, origin + active, origin - kMirrorLength);
+    // A new type may write blocks of another length: the first write copies as much as it needs.
+    mirrored = 0;
 }
 
 void DelayLine::beginSizing()

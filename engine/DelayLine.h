@@ -146,7 +146,8 @@ private:
     int writeIndex = 0;
     int length = 0;
     // Samples at the end kept copied below the start: the longest block written since the
-    // memory was allocated. A clear zeroes the whole copy, so a wake copies nothing anew.
+    // active length was set (a type's block length). A clear zeroes the whole copy, so a wake
+    // copies nothing anew.
     int mirrored = 0;
     int capacity_ = 0;
     bool sizing = false;
