@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -41,8 +43,13 @@ const std::string kPrefixes = "@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .
 
 std::string number (double v)
 {
+    // The shortest text that reads back as the same float: 0.05, not 0.0500000007, in a host's
+    // ranges and preset values.
     char text[40];
-    std::snprintf (text, sizeof text, "%.9g", v);
+    const auto end = std::to_chars (text, text + sizeof text - 1, (float) v).ptr;
+    *end = 0;
+    if ((float) std::strtod (text, nullptr) != (float) v)
+        std::snprintf (text, sizeof text, "%.9g", v);
     std::string s = text;
     // Turtle reads a bare integer as xsd:integer; hosts expect decimals for a float port.
     if (s.find_first_of (".e") == std::string::npos)

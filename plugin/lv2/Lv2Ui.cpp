@@ -64,12 +64,12 @@ public:
 
     LV2UI_Widget widget() { return (LV2UI_Widget) getWindowHandle(); }
 
-    void portEvent (uint32_t port, uint32_t size, uint32_t format, const void* buffer)
+    void portEvent (uint32_t port, uint32_t size, uint32_t format, const void* data)
     {
         if (port < (uint32_t) kNumParams && format == 0 && size == sizeof (float))
         {
             float plain;
-            std::memcpy (&plain, buffer, sizeof plain);
+            std::memcpy (&plain, data, sizeof plain);
             if (! std::isfinite (plain))
                 return;
             // The editor's own write coming back is no change, so nothing is sent again.
@@ -77,7 +77,7 @@ public:
         }
         else if (port == kNotify && format == u.atomEventTransfer)
         {
-            readSettings (static_cast<const LV2_Atom*> (buffer));
+            readSettings (static_cast<const LV2_Atom*> (data));
         }
     }
 
