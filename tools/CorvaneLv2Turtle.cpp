@@ -95,6 +95,22 @@ float portValueFor (const ParamSpec (&table)[kNumParams], int index, double norm
     return lv2::portValue (index, table[index].plainFor ((float) normalised));
 }
 
+// A preset's port value in the fewest digits from which the plug-in still takes the same
+// normalised value (Pre-delay 30, not 29.999998), as a host reads the text: as a float.
+std::string presetPortText (const ParamSpec& spec, float port)
+{
+    const float normalised = spec.toNormalised (port);
+    for (int digits = 1; digits < 9; ++digits)
+    {
+        char text[40];
+        std::snprintf (text, sizeof text, "%.*g", digits, (double) port);
+        const float shorter = (float) std::strtod (text, nullptr);
+        if (spec.toNormalised (shorter) == normalised)
+            return number (shorter);
+    }
+    return number (port);
+}
+
 std::string portsText (const ParamSpec (&table)[kNumParams])
 {
     std::ostringstream t;
@@ -268,7 +284,7 @@ int main (int argc, char** argv)
             const auto& value = p.doc.values[(std::size_t) i];
             const double normalised = value ? *value : (double) table[i].toNormalised (table[i].defaultValue);
             pst << (i == 0 ? " [\n" : " , [\n") << "        lv2:symbol \"" << kControlPorts[i].symbol << "\" ;\n"
-                << "        pset:value " << number (portValueFor (table, i, normalised)) << "\n    ]";
+                << "        pset:value " << presetPortText (table[i], portValueFor (table, i, normalised)) << "\n    ]";
         }
         pst << " ;\n    state:state [\n        <" << kPresetNameUri << "> " << quoted (p.name) << "\n    ] .\n\n";
     }

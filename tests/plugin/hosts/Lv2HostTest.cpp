@@ -764,12 +764,16 @@ std::map<std::string, std::map<std::string, std::string>> factoryPresetFiles()
 
 // Ardour and Carla list a plug-in's LV2 presets with lilv: every factory preset is there,
 // under its own name, with a state lilv can read.
+// Each preset's port values are written short (30, not 29.999998), but each must still give
+// the plug-in exactly the value the preset file holds.
 TEST_F (Lv2Host, ListsEveryFactoryPreset)
 {
     const auto files = factoryPresetFiles();
     ASSERT_GE (files.size(), 36u);
     const auto presets = presetsByLabel();
     EXPECT_EQ (presets.size(), files.size());
+    corvane::ParamSpec table[corvane::kNumParams];
+    corvane::fillParamTable (table);
     for (const auto& [name, attributes] : files)
     {
         const auto found = presets.find (name);
@@ -780,9 +784,24 @@ TEST_F (Lv2Host, ListsEveryFactoryPreset)
         EXPECT_STREQ (lilv_state_get_label (state), name.c_str());
         EXPECT_STREQ (lilv_node_as_uri (lilv_state_get_plugin_uri (state)), kPluginUri);
         EXPECT_EQ (lilv_state_get_num_properties (state), 1u); // the preset name
-        int ports = 0;
-        lilv_state_emit_port_values (state, [] (const char*, void* count, const void*, uint32_t, uint32_t) { ++*static_cast<int*> (count); }, &ports);
-        EXPECT_EQ (ports, 12) << name;
+        std::map<std::string, float> ports;
+        lilv_state_emit_port_values (
+            state,
+            [] (const char* symbol, void* values, const void* value, uint32_t size, uint32_t) {
+                if (size == sizeof (float))
+                    (*static_cast<std::map<std::string, float>*> (values))[symbol] = *static_cast<const float*> (value);
+            },
+            &ports);
+        EXPECT_EQ (ports.size(), 12u) << name;
+        for (int i = 0; i < corvane::kNumParams; ++i)
+        {
+            const auto attribute = attributes.find (kParamNames[i]);
+            if (attribute == attributes.end() || ports.count (kSymbols[i]) == 0)
+                continue; // the preset leaves it at its default
+            const float exact = corvane::lv2::portValue (i, table[i].plainFor ((float) std::stod (attribute->second)));
+            EXPECT_EQ (table[i].toNormalised (ports[kSymbols[i]]), table[i].toNormalised (exact))
+                << name << ": " << kSymbols[i] << " " << ports[kSymbols[i]] << " for " << exact;
+        }
         lilv_state_free (state);
         lilv_node_free (uri);
     }
