@@ -318,6 +318,11 @@ void DelayLine::mirrorRun (int lowest, int top)
         copySamples (b + from, b + from - length, top + 1 - from);
 }
 
+void DelayLine::copyEnd()
+{
+    copySamples (origin + length - mirrored, origin - mirrored, mirrored);
+}
+
 void DelayLine::put (int position, float value)
 {
     origin[position] = value;
@@ -331,8 +336,8 @@ bool DelayLine::widenMirrorFor (int n)
         return false;
     if (n > mirrored)
     {
-        copySamples (origin + length - n, origin - n, n);
         mirrored = n;
+        copyEnd();
     }
     return true;
 }
@@ -491,7 +496,7 @@ void DelayLine::allpassBlock (const float* in, float* out, int n, int delaySampl
         b[write] = in[i] + gain * y;
     }
     if (writeIndex - n + 1 < 0 || writeIndex >= length - mirrored)
-        copySamples (b + length - mirrored, b - mirrored, mirrored);
+        copyEnd();
 }
 
 void DelayLine::allpassBlockPair (DelayLine& a, DelayLine& b, const float* inA, const float* inB, float* outA,

@@ -120,6 +120,8 @@ private:
             mirrorRun (lowest, top);
     }
     void mirrorRun (int lowest, int top);
+    // The whole copy, from the end.
+    void copyEnd();
     // One sample, and its copy if it has one.
     void put (int position, float value);
     // A position less than one length outside a line, wrapped into it. Without branches: a

@@ -97,15 +97,15 @@ float portValueFor (const ParamSpec (&table)[kNumParams], int index, double norm
 
 // A preset's port value in the fewest digits from which the plug-in still takes the same
 // normalised value (Pre-delay 30, not 29.999998), as a host reads the text: as a float.
-std::string presetPortText (const ParamSpec& spec, float port)
+std::string presetPortText (const ParamSpec& param, float port)
 {
-    const float normalised = spec.toNormalised (port);
+    const float normalised = param.toNormalised (port);
     for (int digits = 1; digits < 9; ++digits)
     {
         char text[40];
         std::snprintf (text, sizeof text, "%.*g", digits, (double) port);
         const float shorter = (float) std::strtod (text, nullptr);
-        if (spec.toNormalised (shorter) == normalised)
+        if (param.toNormalised (shorter) == normalised)
             return number (shorter);
     }
     return number (port);

@@ -44,6 +44,14 @@ const char* kParamNames[] = { "Mix", "PreDelay", "Decay", "Size", "Width", "ModR
 const char* kSymbols[] = { "mix", "predelay", "decay", "size", "width", "mod_rate", "mod_depth",
                            "low_freq", "low_gain", "high_freq", "high_gain", "type" };
 
+float peakOf (const std::vector<float>& x)
+{
+    float peak = 0.0f;
+    for (float v : x)
+        peak = std::max (peak, std::abs (v));
+    return peak;
+}
+
 struct UridTable
 {
     std::map<std::string, LV2_URID> ids;
@@ -955,10 +963,7 @@ TEST_F (Lv2Host, BouncesAfterAResetAreBitIdentical)
     };
     const auto first = bounce (3);
     const auto second = bounce (17);
-    float peak = 0.0f;
-    for (float v : first)
-        peak = std::max (peak, std::abs (v));
-    EXPECT_GT (peak, 1e-3f);
+    EXPECT_GT (peakOf (first), 1e-3f);
     EXPECT_TRUE (first == second);
 }
 
@@ -1015,10 +1020,7 @@ TEST_P (Lv2BlockLengthForm, InstantiatesAndPlaysAsWithAPlainInt)
     blockLength = GetParam().form;
     ASSERT_NO_FATAL_FAILURE (restart());
     const auto out = render (40);
-    float peak = 0.0f;
-    for (float v : reference)
-        peak = std::max (peak, std::abs (v));
-    EXPECT_GT (peak, 1e-3f);
+    EXPECT_GT (peakOf (reference), 1e-3f);
     EXPECT_TRUE (out == reference);
 }
 
@@ -1047,9 +1049,6 @@ TEST_F (Lv2Host, AValueSetAfterActivationSoundsAsAfterARest)
     for (int b = 0; b < 4000; ++b) // 21 s more of silence, longer than the tail: the plate rests
         runBlock();
     const auto second = render (120);
-    float peak = 0.0f;
-    for (float v : first)
-        peak = std::max (peak, std::abs (v));
-    EXPECT_GT (peak, 1e-3f);
+    EXPECT_GT (peakOf (first), 1e-3f);
     EXPECT_TRUE (first == second);
 }
